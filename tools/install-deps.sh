@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   tidy liblnk-utils
+  opensp w3c-sgml-lib
+  qt6-base-dev libgl-dev fonts-liberation2
 )
 missing=()
 for p in "${packages[@]}"; do

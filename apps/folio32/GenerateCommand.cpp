@@ -25,6 +25,7 @@ struct GenerateOptions {
     bool destGiven = false;
     bool html = false;
     bool keepCase = false;
+    bool accessible = false;
     std::string resources;
     bool quiet = false;
 };
@@ -63,6 +64,7 @@ int RunGenerate(const GenerateOptions& options) {
     settings.m_strDestDir = options.destGiven ? options.dest : site.destDir;
     settings.m_strSpare = site.spare;
     settings.m_bLowercase = options.keepCase ? 0 : 1;
+    settings.m_bAccessible = options.accessible ? 1 : 0;
     settings.m_nFileType = options.html ? 1 : 0;
     if (options.destGiven) CreateDestination(options.dest);
 
@@ -106,6 +108,9 @@ Command AddGenerateCommand(CLI::App& parent) {
                     "bullets (default: the current directory)")
         ->type_name("DIR")
         ->check(CLI::ExistingDirectory);
+    app->add_flag("--accessible", options->accessible,
+                  "Give every picture a text alternative and leave out empty lists, so that the "
+                  "pages validate as HTML 4.01");
     app->add_flag("--quiet", options->quiet, "Show no progress bar and do not beep");
     return {app, [options, dest] {
                 options->destGiven = dest->count() > 0;

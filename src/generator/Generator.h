@@ -139,10 +139,19 @@ class PageGenerator {
     const std::string& HomeLinks() const { return homeLinks_; }
     const std::string& Extension() const { return ext_; }
     bool Lowercase() const { return lowercase_; }
+    bool Accessible() const { return accessible_; }
 
   private:
     struct Expansion;  // the state of one CreateNode
 
+    static std::string ContentsLabel(std::int32_t kind, int levels, std::string_view page,
+                                     std::string_view paragraph, std::string_view link,
+                                     bool& listed);
+    void AppendContentsEntry(std::string& out, const SiteItem* x, std::int32_t kind,
+                             std::string_view label) const;
+    std::string BuildListedContents(int levels, std::string_view pageLabel,
+                                    std::string_view paragraphLabel,
+                                    std::string_view linkLabel) const;
     void AppendLog(std::string_view text) {
         log_ += text;
         log_ += "\r\n";
@@ -167,6 +176,7 @@ class PageGenerator {
     std::string homeLinks_;
     std::string ext_ = ".htm";
     bool lowercase_ = true;
+    bool accessible_ = false;
     // The template and image map files of this run, read once: the text, or nothing for a file
     // that could not be read. Every use still logs and reports as if the file were read anew.
     std::unordered_map<std::string, std::optional<std::string>> texts_;
@@ -180,6 +190,10 @@ class PageGenerator {
     std::string destKey_;
     std::optional<std::string> destHost_;
 };
+
+// A title as the text alternative of a picture: its tags left out, double quotes written as
+// references and line breaks as spaces. Entities the title holds stay as they are.
+std::string AltAttributeText(std::string_view html);
 
 // The six national letters written as entities; every other byte unchanged.
 std::string HtmlEntities(std::string_view text);

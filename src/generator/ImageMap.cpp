@@ -83,7 +83,14 @@ bool PageGenerator::ReadImageMap(std::string& picture, std::string& expansion,
             if (f.size() > 2) expansion += f[2];
             expansion += ",";
             if (f.size() > 3) expansion += f[3];
-            expansion += "\" HREF=" + target + ">\n";
+            if (accessible_) {
+                // A target is rarely made of name characters only, so it is quoted, and it
+                // tells where the area leads.
+                const std::string quoted = AltAttributeText(target);
+                expansion += "\" HREF=\"" + quoted + "\" ALT=\"" + quoted + "\">\n";
+            } else {
+                expansion += "\" HREF=" + target + ">\n";
+            }
         }
     }
     expansion += "</MAP>\n";
@@ -171,6 +178,27 @@ void AppendHtml(std::string& out, std::string_view text, bool crlf) {
 }
 
 }  // namespace
+
+std::string AltAttributeText(std::string_view html) {
+    std::string out;
+    out.reserve(html.size());
+    bool inTag = false;
+    for (const char c : html) {
+        if (inTag) {
+            inTag = c != '>';
+        } else if (c == '<') {
+            inTag = true;
+        } else if (c == '"') {
+            out += "&quot;";
+        } else if (c == '\r' || c == '\n') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
 
 std::string HtmlEntities(std::string_view text) {
     std::string out;

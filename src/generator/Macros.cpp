@@ -228,12 +228,15 @@ void PageGenerator::ExpandSingleFile(Expansion& x, int index) {
     }
     AddToCopyList(path);
     const std::string file = StripPath(path);
+    // Line images and bullets are decoration: in the accessible form their text alternative
+    // is empty.
+    const char* alt = accessible_ ? "\" ALT=\"\"" : "\"";
     if (index == MACRO_LINE) {
-        e = "<IMG SRC=\"" + file + "\">";
+        e = "<IMG SRC=\"" + file + alt + ">";
     } else if (index == MACRO_BGIMAGE) {
         e = "background=\"" + file + "\"";
     } else {
-        e = "<IMG SRC=\"" + file + "\" border=0 vspace=0>";
+        e = "<IMG SRC=\"" + file + alt + " border=0 vspace=0>";
     }
 }
 
@@ -300,8 +303,13 @@ void PageGenerator::ExpandPicture(Expansion& x, int index) {
     ReadImageMap(picture, e, mapAttr);
     AddToCopyList(picture);
     const std::string file = StripPath(picture);
-    const std::string altText =
-        alt ? std::string(alt) : ConvertText(node.m_strName, node.m_nType == NODE_LINK, true);
+    std::string altText;
+    if (!alt) {
+        altText = ConvertText(node.m_strName, node.m_nType == NODE_LINK, true);
+        if (accessible_) altText = AltAttributeText(altText);
+    } else if (!accessible_) {
+        altText = alt;  // buttons and banners are decoration beside their own text
+    }
     const std::string size = GetGifSizeAttr(picture);
     static constexpr std::string_view kSrc = "<IMG SRC=\"", kAlt = "\" ALT=\"",
                                       kBorder = "\" border=0 ";

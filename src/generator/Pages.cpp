@@ -248,28 +248,15 @@ std::string PageGenerator::ConvertText(std::string_view text, bool cutLastWord,
 std::string PageGenerator::BuildContents(int levels, std::string_view pageLabel,
                                          std::string_view paragraphLabel,
                                          std::string_view linkLabel) const {
+    if (accessible_) return BuildListedContents(levels, pageLabel, paragraphLabel, linkLabel);
     std::string out = "<UL>\n";
     const SiteItem* x = env_.tree.Root();
     while (x) {
         const std::int32_t kind = x->Node() ? x->Node()->m_nType : NODE_PAGE;
-        std::string_view label;
         bool listed = false;
-        if (kind == NODE_PAGE) {
-            listed = true;
-            label = pageLabel;
-        } else if (kind == NODE_PARAGRAPH) {
-            listed = levels >= 2;
-            label = paragraphLabel;
-        } else if (kind == NODE_LINK) {
-            listed = levels >= 3;
-            label = linkLabel;
-        }
-        if (listed) {
-            out += "<LI>";
-            out += label;
-            out.append(" <A HREF=\"").append(GetTarget(x)).append("\">");
-            out.append(ConvertText(NameOf(x), kind == NODE_LINK, false)).append("</A>\n");
-        }
+        const std::string label =
+            ContentsLabel(kind, levels, pageLabel, paragraphLabel, linkLabel, listed);
+        if (listed) AppendContentsEntry(out, x, kind, label);
         if (x->FirstChild()) {
             out += "<UL>\n";
             x = x->FirstChild();
@@ -282,6 +269,65 @@ std::string PageGenerator::BuildContents(int levels, std::string_view pageLabel,
         if (x) x = x->Next();
     }
     out += "</UL>\n";
+    return out;
+}
+
+std::string PageGenerator::ContentsLabel(std::int32_t kind, int levels, std::string_view page,
+                                         std::string_view paragraph, std::string_view link,
+                                         bool& listed) {
+    listed = kind == NODE_PAGE || (kind == NODE_PARAGRAPH && levels >= 2) ||
+             (kind == NODE_LINK && levels >= 3);
+    return std::string(kind == NODE_PAGE ? page : kind == NODE_PARAGRAPH ? paragraph : link);
+}
+
+void PageGenerator::AppendContentsEntry(std::string& out, const SiteItem* x, std::int32_t kind,
+                                        std::string_view label) const {
+    out += "<LI>";
+    out += label;
+    out.append(" <A HREF=\"").append(GetTarget(x)).append("\">");
+    out.append(ConvertText(NameOf(x), kind == NODE_LINK, false)).append("</A>\n");
+}
+
+// The contents as lists that hold at least one entry each: an object that is not listed opens
+// no list of its own, so its listed descendants join the list of its nearest listed ancestor,
+// and a site with nothing to list gets no list at all. Where every object is listed this is
+// the same text as the nesting by the tree.
+std::string PageGenerator::BuildListedContents(int levels, std::string_view pageLabel,
+                                               std::string_view paragraphLabel,
+                                               std::string_view linkLabel) const {
+    std::string out;
+    // For every level of the walk, whether the object there was listed; `listedAbove` counts
+    // the listed objects on the path to the current one, `open` the lists written and not yet
+    // closed.
+    std::vector<bool> path;
+    std::size_t listedAbove = 0, open = 0;
+    const SiteItem* x = env_.tree.Root();
+    while (x) {
+        const std::int32_t kind = x->Node() ? x->Node()->m_nType : NODE_PAGE;
+        bool listed = false;
+        const std::string label =
+            ContentsLabel(kind, levels, pageLabel, paragraphLabel, linkLabel, listed);
+        if (listed) {
+            for (; open > listedAbove + 1; --open) out += "</UL>\n";
+            for (; open < listedAbove + 1; ++open) out += "<UL>\n";
+            AppendContentsEntry(out, x, kind, label);
+        }
+        if (x->FirstChild()) {
+            path.push_back(listed);
+            listedAbove += listed ? 1 : 0;
+            x = x->FirstChild();
+            continue;
+        }
+        while (x && !x->Next()) {
+            x = x->Parent();
+            if (x) {
+                listedAbove -= path.back() ? 1 : 0;
+                path.pop_back();
+            }
+        }
+        if (x) x = x->Next();
+    }
+    for (; open > 0; --open) out += "</UL>\n";
     return out;
 }
 

@@ -37,6 +37,7 @@ void PageGenerator::BeginRun() {
     destHost_.reset();
     ext_ = env_.settings.FileExtension();
     lowercase_ = env_.settings.m_bLowercase != 0;
+    accessible_ = env_.settings.m_bAccessible != 0;
 }
 
 GenerateResult PageGenerator::OnDogenerte() {

@@ -2,6 +2,7 @@
 // the shipped example site.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "HtmlValidator.h"
 
 namespace folio {
 namespace {
@@ -223,9 +225,10 @@ TEST_F(GenerateCli, ShippedExampleGeneratesPagesThatTidyAccepts) {
         for (const auto& entry : fs::directory_iterator(Path(dest))) {
             if (entry.path().extension() != ext) continue;
             const fs::path report = Path("tidy.txt");
-            const int raw = std::system(("tidy -errors -quiet " + Quote(entry.path().string()) +
-                                         " >/dev/null 2>" + Quote(report.string()))
-                                            .c_str());
+            const int raw =
+                std::system(("tidy -win1252 -errors -quiet " + Quote(entry.path().string()) +
+                             " >/dev/null 2>" + Quote(report.string()))
+                                .c_str());
             const std::string text = Slurp(report);
             // tidy exits with 1 for warnings, 2 for errors.
             EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) < 2) << entry.path() << "\n" << text;
@@ -233,6 +236,46 @@ TEST_F(GenerateCli, ShippedExampleGeneratesPagesThatTidyAccepts) {
         }
     }
     if (!haveTidy) GTEST_SKIP() << "tidy is not installed";
+}
+
+// The example that ships, generated as `make example` does: with --accessible every page is
+// valid HTML 4.01 Transitional; without it, the validator finds only what the fixed patterns
+// force (pictures without ALT, unquoted map targets, empty nested contents lists).
+TEST_F(GenerateCli, ShippedExampleValidatesInTheAccessibleForm) {
+    const std::vector<std::string> forced = {
+        "required attribute \"ALT\" not specified",
+        "an attribute value must be a literal unless it contains only name characters",
+        "end tag for \"UL\" which is not finished"};
+    for (const bool accessible : {true, false}) {
+        const std::string dest = accessible ? "accessible" : "plain";
+        std::vector<std::string> args = {"generate",    FOLIO32_SHARE_DIR "/example/site.json",
+                                         "--dest",      dest,
+                                         "--resources", FOLIO32_SHARE_DIR};
+        if (accessible) args.push_back("--accessible");
+        const RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        int pages = 0, errors = 0;
+        for (const auto& entry : fs::directory_iterator(Path(dest))) {
+            if (entry.path().extension() != ".htm") continue;
+            ++pages;
+            const test::ValidationReport report = test::ValidateHtml401(entry.path());
+            ASSERT_TRUE(report.ran) << report.problem;
+            for (const std::string& e : report.errors) {
+                ++errors;
+                if (accessible) {
+                    ADD_FAILURE() << entry.path().filename() << ":" << e;
+                } else {
+                    EXPECT_NE(std::find(forced.begin(), forced.end(), test::ErrorMessage(e)),
+                              forced.end())
+                        << entry.path().filename() << ":" << e;
+                }
+            }
+        }
+        EXPECT_EQ(pages, 6);
+        if (!accessible) {
+            EXPECT_GT(errors, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "GenFixture.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,7 +23,8 @@ GenFixture::GenFixture() {
 
 GenFixture::~GenFixture() {
     std::error_code ec;
-    fs::remove_all(dir, ec);
+    // FOLIO32_KEEP_TEST_FILES keeps the folder for a look at what a test generated.
+    if (!std::getenv("FOLIO32_KEEP_TEST_FILES")) fs::remove_all(dir, ec);
 }
 
 void GenFixture::WriteResource(const std::string& relative, const std::string& bytes) {

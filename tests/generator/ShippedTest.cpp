@@ -50,8 +50,8 @@ TEST_F(ShippedTest, ExampleSitePassesTidy) {
     if (std::system("tidy -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "tidy is not installed";
     for (const char* page : {"index.htm", "news.htm", "deep.htm"}) {
         const fs::path report = dir / "tidy.txt";
-        const std::string command = "tidy -errors -quiet '" + (outDir / page).string() + "' >'" +
-                                    report.string() + "' 2>&1";
+        const std::string command = "tidy -win1252 -errors -quiet '" + (outDir / page).string() +
+                                    "' >'" + report.string() + "' 2>&1";
         const int rc = std::system(command.c_str());
         std::ifstream in(report);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
