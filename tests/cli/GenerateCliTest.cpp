@@ -278,5 +278,23 @@ TEST_F(GenerateCli, ShippedExampleValidatesInTheAccessibleForm) {
     }
 }
 
+// The command lines need no display: generate and convert run with no display named at all.
+TEST_F(GenerateCli, GenerateAndConvertNeedNoDisplay) {
+    const auto withoutDisplay = [this](const std::vector<std::string>& args) {
+        std::string command = Command(args);
+        command.insert(command.find("&& ") + 3,
+                       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+        return command + " >/dev/null 2>&1";
+    };
+    const std::string site = FOLIO32_SHARE_DIR "/example/site.json";
+    EXPECT_EQ(std::system(withoutDisplay({"generate", site, "--dest", "out", "--resources",
+                                          FOLIO32_SHARE_DIR, "--quiet"})
+                              .c_str()),
+              0);
+    EXPECT_TRUE(fs::exists(Path("out") / "index.htm"));
+    EXPECT_EQ(std::system(withoutDisplay({"convert", site, "copy.fol"}).c_str()), 0);
+    EXPECT_TRUE(fs::exists(Path("copy.fol")));
+}
+
 }  // namespace
 }  // namespace folio

@@ -1,0 +1,50 @@
+// The decisions of the editor's dialogs that need no window: how a combo shows a stored text,
+// what the tag field accepts, what the number fields accept and which radio buttons are on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folio {
+
+// The combo-string exchange: the index of the first entry that begins with `stored` without
+// regard to case, or -1 when none does (the stored text then goes into the edit field). An
+// empty stored text selects nothing.
+int FindComboString(const std::vector<std::string>& entries, std::string_view stored);
+
+// The longest text the "Tag" field holds, and how much of it the live check reads.
+inline constexpr std::size_t kTagLimit = 63;
+inline constexpr std::size_t kTagCheckedPrefix = 32;
+
+// The live check of the "Tag" field: among its first 32 characters, letters A-Z and a-z, digits,
+// "_" and "-" pass. At the first one that does not, the text is cut there (everything after it
+// is gone too) and the result is the shortened text, which the dialog writes back with the
+// exclamation beep. Nothing when the text passes.
+std::optional<std::string> CheckTagText(std::string_view text);
+
+// An integer as the dialogs' number fields read it: blanks around it, one sign, decimal digits,
+// within the range of a 32-bit int. Nothing for anything else.
+std::optional<std::int32_t> ParseDialogInteger(std::string_view text);
+
+// The messages of the number fields and of the tag's length.
+inline constexpr const char* kIntegerMessage = "Please enter an integer.";
+inline constexpr const char* kExpireRangeMessage = "Please enter an integer between 0 and 30.";
+inline constexpr const char* kTagLengthMessage = "Enter no more than 63 characters.";
+
+// The object dialog's "Auto expire after" range.
+inline constexpr std::int32_t kExpireDaysMin = 0;
+inline constexpr std::int32_t kExpireDaysMax = 30;
+inline bool ExpireDaysInRange(std::int32_t days) {
+    return days >= kExpireDaysMin && days <= kExpireDaysMax;
+}
+
+// Bit `index` of a dialog's allowed mask enables its radio button `index` (0, 1 or 2).
+inline bool RadioEnabled(int allowed, int index) { return ((allowed >> index) & 1) != 0; }
+
+// Combos list their entries sorted without regard to case; equal names keep their order.
+void SortComboEntries(std::vector<std::string>& entries);
+
+}  // namespace folio

@@ -1,0 +1,196 @@
+#include "editor/GenerateDialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "editor/QtText.h"
+
+namespace folio {
+
+// Shows the run in the dialog. The run goes on in the button's handler, as the original's did;
+// the dialog repaints between steps while user input waits until the run has ended.
+class GenerateDialog::Reporter final : public GenerateReporter {
+  public:
+    explicit Reporter(GenerateDialog& d) : d_(d) { clock_.start(); }
+
+    void SetCurrentFile(std::string_view text) override {
+        d_.currentFile_->setText(ToQt(text));
+        Repaint();
+    }
+    void SetCurrentTag(std::string_view text) override {
+        d_.currentTag_->setText(ToQt(text));
+        Repaint();
+    }
+    void SetProgressRange(int low, int high) override { d_.progress_->setRange(low, high); }
+    void StepProgress() override {
+        d_.progress_->setValue(std::min(d_.progress_->value() + 1, d_.progress_->maximum()));
+        Repaint();
+    }
+    void SetProgressPos(int pos) override {
+        d_.progress_->setValue(pos);
+        Repaint(true);
+    }
+    void ShowLog(std::string_view log) override {
+        QString text = ToQt(log);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        d_.log_->setPlainText(text);
+    }
+
+  private:
+    // At most every 30 ms, so that a large site is not slowed down by painting.
+    void Repaint(bool now = false) {
+        if (!now && clock_.elapsed() < 30) return;
+        clock_.restart();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    GenerateDialog& d_;
+    QElapsedTimer clock_;
+};
+
+GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
+                               const CDocProperties& properties,
+                               const std::filesystem::path& resources, GeneratorProgram& program,
+                               QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      tree_(tree),
+      properties_(properties),
+      resources_(resources),
+      program_(program),
+      messages_(this) {
+    setWindowTitle(QStringLiteral("Generate HTML pages"));
+    setAccessibleName(windowTitle());
+    setModal(true);
+
+    auto* destLabel = new QLabel(QStringLiteral("Destination Directory"), this);
+    dest_ = new QLineEdit(this);
+    dest_->setAccessibleName(destLabel->text());
+    destLabel->setBuddy(dest_);
+    lowercase_ = new QCheckBox(
+        QStringLiteral("Convert all filenames and file references to lowercase"), this);
+    lowercase_->setAccessibleName(lowercase_->text());
+    auto* fileType = new QGroupBox(QStringLiteral("File type"), this);
+    htm_ = new QRadioButton(QStringLiteral(".htm"), fileType);
+    html_ = new QRadioButton(QStringLiteral(".html"), fileType);
+    htm_->setAccessibleName(QStringLiteral("File type .htm"));
+    html_->setAccessibleName(QStringLiteral("File type .html"));
+    auto* fileTypeLayout = new QHBoxLayout(fileType);
+    fileTypeLayout->addWidget(htm_);
+    fileTypeLayout->addWidget(html_);
+    fileTypeLayout->addStretch();
+    clear_ = new QCheckBox(QStringLiteral("Clear destination directory"), this);
+    clear_->setAccessibleName(clear_->text());
+    clear_->setEnabled(false);
+    accessible_ = new QCheckBox(
+        QStringLiteral("Give every picture a text alternative and leave out empty lists"), this);
+    accessible_->setAccessibleName(QStringLiteral("Accessible pages"));
+    accessible_->setToolTip(QStringLiteral(
+        "Pages that validate as HTML 4.01: decoration pictures get an empty ALT, icons their "
+        "object's title, image map areas their target"));
+    auto* explanation = new QLabel(
+        QStringLiteral("This action will create your actual HTML files from the information you "
+                       "have provided. Please use a dedicated destination directory. The HTML "
+                       "generator will create all the pages, and copy the images you have used "
+                       "into the destination directory."),
+        this);
+    explanation->setWordWrap(true);
+    log_ = new QPlainTextEdit(this);
+    log_->setReadOnly(true);
+    log_->setAccessibleName(QStringLiteral("Generation log"));
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log_->setMinimumHeight(140);
+    currentFile_ = new QLabel(QStringLiteral("Current file"), this);
+    currentFile_->setAccessibleName(QStringLiteral("Current file"));
+    currentTag_ = new QLabel(QStringLiteral("Current tag"), this);
+    currentTag_->setAccessibleName(QStringLiteral("Current tag"));
+    for (QLabel* line : {currentFile_, currentTag_}) {
+        line->setTextFormat(Qt::PlainText);
+        line->setMinimumWidth(200);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    progress_ = new QProgressBar(this);
+    progress_->setAccessibleName(QStringLiteral("Progress"));
+    progress_->setTextVisible(false);
+    progress_->setValue(0);
+    generate_ = new QPushButton(QStringLiteral("&Generate"), this);
+    generate_->setAccessibleName(QStringLiteral("Generate"));
+    generate_->setDefault(true);
+    close_ = new QPushButton(QStringLiteral("&Close"), this);
+    close_->setAccessibleName(QStringLiteral("Close"));
+
+    auto* destRow = new QHBoxLayout;
+    destRow->addWidget(destLabel);
+    destRow->addWidget(dest_, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(generate_);
+    buttons->addWidget(close_);
+    buttons->addStretch();
+    auto* settingsColumn = new QVBoxLayout;
+    settingsColumn->addLayout(destRow);
+    settingsColumn->addWidget(lowercase_);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(fileType);
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(clear_);
+    checks->addWidget(accessible_);
+    typeRow->addLayout(checks, 1);
+    settingsColumn->addLayout(typeRow);
+    settingsColumn->addWidget(explanation);
+    auto* top = new QHBoxLayout;
+    top->addLayout(settingsColumn, 1);
+    top->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(log_, 1);
+    layout->addWidget(currentFile_);
+    layout->addWidget(currentTag_);
+    layout->addWidget(progress_);
+
+    connect(generate_, &QPushButton::clicked, this, [this] { OnDogenerte(); });
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    Load();
+    resize(560, 480);
+}
+
+void GenerateDialog::Load() {
+    dest_->setText(ToQt(settings_.m_strDestDir));
+    lowercase_->setChecked(settings_.m_bLowercase != 0);
+    clear_->setChecked(settings_.m_bClearDestDir != 0);
+    htm_->setChecked(settings_.m_nFileType == 0);
+    html_->setChecked(settings_.m_nFileType == 1);
+    accessible_->setChecked(settings_.m_bAccessible != 0);
+}
+
+void GenerateDialog::Store() {
+    settings_.m_strDestDir = FromQt(dest_->text());
+    settings_.m_bLowercase = lowercase_->isChecked() ? 1 : 0;
+    settings_.m_bClearDestDir = clear_->isChecked() ? 1 : 0;
+    settings_.m_nFileType = html_->isChecked() ? 1 : htm_->isChecked() ? 0 : -1;
+    settings_.m_bAccessible = accessible_->isChecked() ? 1 : 0;
+}
+
+GenerateResult GenerateDialog::OnDogenerte() {
+    Store();
+    generate_->setEnabled(false);
+    close_->setEnabled(false);
+    Reporter reporter(*this);
+    const GenFiles files(resources_);
+    PageGenerator generator({tree_, properties_, settings_, files, reporter, messages_, program_});
+    const GenerateResult result = generator.OnDogenerte();
+    generate_->setEnabled(true);
+    close_->setEnabled(true);
+    generate_->setFocus();
+    return result;
+}
+
+void GenerateDialog::accept() {
+    Store();
+    QDialog::accept();
+}
+
+}  // namespace folio

@@ -1,0 +1,60 @@
+// "Generate HTML pages": the generate settings of the document and the run itself, with its
+// status lines, progress bar and log.
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "editor/MessageBoxSink.h"
+#include "generator/Generator.h"
+
+namespace folio {
+
+class GenerateDialog final : public QDialog {
+    Q_OBJECT
+  public:
+    // The run reads `tree` and `properties`; `settings` is the dialog's record; `program` keeps
+    // what lives as long as the program (the image map counter).
+    GenerateDialog(CGenerateDlg& settings, const SiteTree& tree, const CDocProperties& properties,
+                   const std::filesystem::path& resources, GeneratorProgram& program,
+                   QWidget* parent = nullptr);
+
+    // "&Generate": stores the controls into the record and runs the generator.
+    GenerateResult OnDogenerte();
+    // "&Close" stores the controls, as OK does.
+    void accept() override;
+
+  private:
+    class Reporter;
+    void Load();
+    void Store();
+
+    CGenerateDlg& settings_;
+    const SiteTree& tree_;
+    const CDocProperties& properties_;
+    std::filesystem::path resources_;
+    GeneratorProgram& program_;
+    MessageBoxSink messages_;
+
+    QLineEdit* dest_;
+    QCheckBox* lowercase_;
+    QRadioButton* htm_;
+    QRadioButton* html_;
+    QCheckBox* clear_;
+    QCheckBox* accessible_;
+    QPlainTextEdit* log_;
+    QLabel* currentFile_;
+    QLabel* currentTag_;
+    QProgressBar* progress_;
+    QPushButton* generate_;
+    QPushButton* close_;
+};
+
+}  // namespace folio

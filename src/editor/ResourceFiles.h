@@ -1,0 +1,42 @@
+// The resource folder of the windowed program (templates and pictures) and the file lists its
+// dialogs offer.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folio {
+
+// Where the windowed program finds `templates`, `images`, `lineimages`, `background` and
+// `bullets`, in this order: the folder given on the command line; the current directory when
+// it holds `templates`; the folder of the open site document when it holds `templates`; the
+// first of the shipped folders that exists (the build's `share`, then the installed one).
+// Empty when none of them applies.
+struct ResourceCandidates {
+    std::optional<std::filesystem::path> commandLine;
+    std::filesystem::path currentDir;
+    std::optional<std::filesystem::path> siteDocument;  // the document file itself
+    std::vector<std::filesystem::path> shipped;
+};
+std::filesystem::path FindResourceFolder(const ResourceCandidates& candidates);
+
+// Whether a directory entry is one the lists leave out: a hidden name (beginning with ".") or a
+// temporary file (one that a writer left: ending in ".tmp" or "~").
+bool IsHiddenOrTemporaryName(std::string_view name);
+
+// Whether a file name matches a pattern of the form "*" + suffix ("*.hdr.txt"), without regard
+// to case, as the system the sites were made on compared names.
+bool MatchesFilePattern(std::string_view name, std::string_view pattern);
+
+// The names a combo lists for one pattern such as "images\*.gif", relative to `resources`: the
+// regular files of that folder (found without regard to case) that match, without directories,
+// hidden or temporary files; cut at the first dot when `cutExtension` is set ("Fancy.Blue.hdr.txt"
+// lists as "Fancy"). In the order the folder gives; the combo sorts. Empty when the folder does
+// not exist.
+std::vector<std::string> ListResourceFiles(const std::filesystem::path& resources,
+                                           std::string_view pattern, bool cutExtension);
+
+}  // namespace folio

@@ -1,0 +1,189 @@
+#include "editor/SmallDialogs.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "editor/DialogRules.h"
+#include "editor/Pictures.h"
+#include "editor/QtText.h"
+
+namespace folio {
+
+namespace {
+
+QLabel* Explanation(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setMinimumWidth(360);
+    return label;
+}
+
+QLineEdit* LabelledEdit(QFormLayout* form, const QString& label, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setAccessibleName(label);
+    auto* l = new QLabel(label, parent);
+    l->setBuddy(edit);
+    form->addRow(l, edit);
+    return edit;
+}
+
+const QStringList kPositions = {QStringLiteral("As child"), QStringLiteral("Before"),
+                                QStringLiteral("After")};
+
+}  // namespace
+
+RadioChoice::RadioChoice(const QStringList& texts, Pictures pictures, QWidget* parent)
+    : QWidget(parent), group_(new QButtonGroup(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const qreal dpr = devicePixelRatioF();
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        auto* picture = new QLabel(this);
+        picture->setPixmap(pictures == Pictures::Positions ? PositionPicture(i, dpr)
+                                                           : KindPicture(i, dpr));
+        picture->setAccessibleName(texts[i]);
+        auto* button = new QRadioButton(texts[i], this);
+        button->setAccessibleName(texts[i]);
+        group_->addButton(button, i);
+        row->addWidget(picture);
+        row->addWidget(button);
+        row->addStretch();
+        layout->addLayout(row);
+    }
+}
+
+void RadioChoice::Load(int allowed, int choice) {
+    if (QAbstractButton* button = group_->button(choice)) button->setChecked(true);
+    for (QAbstractButton* button : group_->buttons()) {
+        button->setEnabled(RadioEnabled(allowed, group_->id(button)));
+    }
+}
+
+InsertObjectDialog::InsertObjectDialog(CInsertObjectDlg& record, QWidget* parent)
+    : RecordDialog(parent), record_(record) {
+    setWindowTitle(QStringLiteral("Insert new object"));
+    setAccessibleName(windowTitle());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Explanation(
+        QStringLiteral("You are about to insert a new object. Please enter a short name. This name "
+                       "will be used for HTML filename and HTML \"tag\"-names"),
+        this));
+    auto* form = new QFormLayout;
+    tag_ = LabelledEdit(form, QStringLiteral("Tag"), this);
+    tag_->setMaxLength(static_cast<int>(kTagLimit));
+    layout->addLayout(form);
+    auto* box = new QGroupBox(QStringLiteral("Insert"), this);
+    auto* boxLayout = new QVBoxLayout(box);
+    position_ = new RadioChoice(kPositions, RadioChoice::Pictures::Positions, box);
+    boxLayout->addWidget(position_);
+    layout->addWidget(box);
+    layout->addWidget(MakeButtons(QStringLiteral("OK")));
+
+    tag_->setText(ToQt(record_.m_strTag));
+    position_->Load(record_.m_nAllowed, record_.m_nPosition);
+    connect(tag_, &QLineEdit::textEdited, this, &InsertObjectDialog::CheckTag);
+}
+
+void InsertObjectDialog::CheckTag() {
+    if (const std::optional<std::string> cut = CheckTagText(FromQt(tag_->text()))) {
+        tag_->setText(ToQt(*cut));
+        Messages().Beep();
+    }
+}
+
+bool InsertObjectDialog::Store() {
+    const std::string tag = FromQt(tag_->text());
+    if (tag.size() > kTagLimit) return Refuse(tag_, kTagLengthMessage);
+    record_.m_strTag = tag;
+    record_.m_nPosition = position_->Choice();
+    return true;
+}
+
+ObjectTypeDialog::ObjectTypeDialog(CObjectTypeDlg& record, QWidget* parent)
+    : RecordDialog(parent), record_(record) {
+    setWindowTitle(QStringLiteral("Select type of object"));
+    setAccessibleName(windowTitle());
+    auto* layout = new QVBoxLayout(this);
+    type_ = new RadioChoice(
+        {QStringLiteral("New page"), QStringLiteral("Paragraph"), QStringLiteral("Link")},
+        RadioChoice::Pictures::Kinds, this);
+    layout->addWidget(type_);
+    layout->addWidget(MakeButtons(QStringLiteral("OK")));
+    type_->Load(record_.m_nAllowed, record_.m_nType);
+}
+
+bool ObjectTypeDialog::Store() {
+    record_.m_nType = type_->Choice();
+    return true;
+}
+
+InsertPositionDialog::InsertPositionDialog(CInsertPositionDlg& record, QWidget* parent)
+    : RecordDialog(parent), record_(record) {
+    setWindowTitle(QStringLiteral("Insert Object at position"));
+    setAccessibleName(windowTitle());
+    auto* layout = new QVBoxLayout(this);
+    position_ = new RadioChoice(kPositions, RadioChoice::Pictures::Positions, this);
+    layout->addWidget(position_);
+    layout->addWidget(MakeButtons(QStringLiteral("OK")));
+    position_->Load(record_.m_nAllowed, record_.m_nPosition);
+}
+
+bool InsertPositionDialog::Store() {
+    record_.m_nPosition = position_->Choice();
+    return true;
+}
+
+LinkDialog::LinkDialog(CLinkDlg& record, QWidget* parent) : RecordDialog(parent), record_(record) {
+    setWindowTitle(QStringLiteral("Insert Link Reference"));
+    setAccessibleName(windowTitle());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Explanation(
+        QStringLiteral("Insert a link into the text. Please note that Folio32 by default will use "
+                       "lowercase names on all filenames. To make a link to an item on the "
+                       "index-page, the link would look like \"index.htm#myref\" where \"myref\" "
+                       "is the name of the node you refere to."),
+        this));
+    auto* form = new QFormLayout;
+    reference_ = LabelledEdit(form, QStringLiteral("Link reference"), this);
+    description_ = LabelledEdit(form, QStringLiteral("Description"), this);
+    layout->addLayout(form);
+    layout->addWidget(MakeButtons(QStringLiteral("OK")));
+    reference_->setText(ToQt(record_.m_strReference));
+    description_->setText(ToQt(record_.m_strDescription));
+}
+
+bool LinkDialog::Store() {
+    record_.m_strReference = FromQt(reference_->text());
+    record_.m_strDescription = FromQt(description_->text());
+    return true;
+}
+
+ImageDialog::ImageDialog(CImageDlg& record, QWidget* parent)
+    : RecordDialog(parent), record_(record) {
+    setWindowTitle(QStringLiteral("Insert an Image into the text"));
+    setAccessibleName(windowTitle());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Explanation(
+        QStringLiteral("Please give the filename of the image to insert. Folio32 will not copy "
+                       "this file to the HTML destination dir. Also note that most WWW servers "
+                       "look at the character caps, so the file \"MyImage.gif\" will not be found "
+                       "if the actual filename is \"myimage.gif\"."),
+        this));
+    auto* form = new QFormLayout;
+    fileName_ = LabelledEdit(form, QStringLiteral("Filename"), this);
+    layout->addLayout(form);
+    layout->addWidget(MakeButtons(QStringLiteral("OK")));
+    fileName_->setText(ToQt(record_.m_strFileName));
+}
+
+bool ImageDialog::Store() {
+    record_.m_strFileName = FromQt(fileName_->text());
+    return true;
+}
+
+}  // namespace folio

@@ -1,0 +1,96 @@
+// The five small dialogs: where a new or moved object goes, what kind an object becomes, and
+// the parts of a link or image tag for the body text.
+#pragma once
+
+#include <QButtonGroup>
+#include <QLineEdit>
+
+#include "editor/DialogRecords.h"
+#include "editor/RecordDialog.h"
+
+namespace folio {
+
+// Three radio buttons, each with its picture, enabled by the bits of an allowed mask. The
+// choice is the index of the checked button, -1 when none is.
+class RadioChoice final : public QWidget {
+    Q_OBJECT
+  public:
+    enum class Pictures { Positions, Kinds };
+    RadioChoice(const QStringList& texts, Pictures pictures, QWidget* parent);
+    void Load(int allowed, int choice);
+    int Choice() const { return group_->checkedId(); }
+    QAbstractButton* Button(int index) const { return group_->button(index); }
+
+  private:
+    QButtonGroup* group_;
+};
+
+class InsertObjectDialog final : public RecordDialog {
+    Q_OBJECT
+  public:
+    InsertObjectDialog(CInsertObjectDlg& record, QWidget* parent = nullptr);
+
+  protected:
+    bool Store() override;
+
+  private:
+    void CheckTag();
+    CInsertObjectDlg& record_;
+    QLineEdit* tag_;
+    RadioChoice* position_;
+};
+
+class ObjectTypeDialog final : public RecordDialog {
+    Q_OBJECT
+  public:
+    ObjectTypeDialog(CObjectTypeDlg& record, QWidget* parent = nullptr);
+
+  protected:
+    bool Store() override;
+
+  private:
+    CObjectTypeDlg& record_;
+    RadioChoice* type_;
+};
+
+class InsertPositionDialog final : public RecordDialog {
+    Q_OBJECT
+  public:
+    InsertPositionDialog(CInsertPositionDlg& record, QWidget* parent = nullptr);
+
+  protected:
+    bool Store() override;
+
+  private:
+    CInsertPositionDlg& record_;
+    RadioChoice* position_;
+};
+
+class LinkDialog final : public RecordDialog {
+    Q_OBJECT
+  public:
+    LinkDialog(CLinkDlg& record, QWidget* parent = nullptr);
+
+  protected:
+    bool Store() override;
+
+  private:
+    CLinkDlg& record_;
+    QLineEdit* reference_;
+    QLineEdit* description_;
+};
+
+class ImageDialog final : public RecordDialog {
+    Q_OBJECT
+  public:
+    ImageDialog(CImageDlg& record, QWidget* parent = nullptr);
+
+  protected:
+    bool Store() override;
+
+  private:
+    CImageDlg& record_;
+    QLineEdit* fileName_;
+};
+
+}  // namespace folio

@@ -1,0 +1,158 @@
+// The dialogs' decisions that need no window: combo strings, the tag check, numbers, radio
+// masks, the file lists and the resource folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "editor/DialogRules.h"
+#include "editor/ResourceFiles.h"
+
+namespace folio {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ComboCase {
+    const char* stored;
+    int index;
+};
+
+TEST(DialogRules, ComboStringFindsTheFirstEntryThatBeginsWithTheTextIgnoringCase) {
+    const std::vector<std::string> entries = {"Back.gif", "back.jpg", "home.gif", "Home2.gif"};
+    for (const ComboCase c : {ComboCase{"back.gif", 0}, ComboCase{"BACK", 0}, ComboCase{"home", 2},
+                              ComboCase{"Home2", 3}, ComboCase{"b", 0}, ComboCase{"up.gif", -1},
+                              ComboCase{"home.gif.bak", -1}, ComboCase{"", -1}}) {
+        EXPECT_EQ(FindComboString(entries, c.stored), c.index) << c.stored;
+    }
+    EXPECT_EQ(FindComboString({}, "x"), -1);
+}
+
+struct TagCase {
+    const char* typed;
+    const char* result;  // null: unchanged
+};
+
+TEST(DialogRules, TagCheckCutsAtTheFirstRefusedCharacterOfTheFirst32) {
+    const std::string long40 = std::string(32, 'a') + " b.c/d";
+    for (const TagCase c :
+         {TagCase{"my-page_2", nullptr}, TagCase{"ab.c", "ab"}, TagCase{"my page", "my"},
+          TagCase{" x", ""}, TagCase{"caf\xE9", "caf"}, TagCase{"", nullptr},
+          TagCase{long40.c_str(), nullptr}, TagCase{"Index", nullptr}}) {
+        const std::optional<std::string> cut = CheckTagText(c.typed);
+        if (c.result) {
+            ASSERT_TRUE(cut) << c.typed;
+            EXPECT_EQ(*cut, c.result) << c.typed;
+        } else {
+            EXPECT_FALSE(cut) << c.typed;
+        }
+    }
+    // The 32nd character is still read.
+    EXPECT_EQ(CheckTagText(std::string(31, 'a') + "!"), std::string(31, 'a'));
+}
+
+struct IntegerCase {
+    const char* text;
+    std::optional<std::int32_t> value;
+};
+
+TEST(DialogRules, IntegersAreDecimalWithOneSignAndBlanksAround) {
+    for (const IntegerCase c :
+         {IntegerCase{"14", 14}, IntegerCase{" 7 ", 7}, IntegerCase{"-5", -5},
+          IntegerCase{"+30", 30}, IntegerCase{"0", 0}, IntegerCase{"2147483647", 2147483647},
+          IntegerCase{"-2147483648", std::numeric_limits<std::int32_t>::min()},
+          IntegerCase{"2147483648", std::nullopt}, IntegerCase{"", std::nullopt},
+          IntegerCase{" ", std::nullopt}, IntegerCase{"1.5", std::nullopt},
+          IntegerCase{"12x", std::nullopt}, IntegerCase{"--5", std::nullopt},
+          IntegerCase{"-", std::nullopt}, IntegerCase{"0x10", std::nullopt},
+          IntegerCase{"1 2", std::nullopt}}) {
+        EXPECT_EQ(ParseDialogInteger(c.text), c.value) << "'" << c.text << "'";
+    }
+}
+
+TEST(DialogRules, ExpireRangeAndRadioMasks) {
+    EXPECT_TRUE(ExpireDaysInRange(0));
+    EXPECT_TRUE(ExpireDaysInRange(30));
+    EXPECT_FALSE(ExpireDaysInRange(31));
+    EXPECT_FALSE(ExpireDaysInRange(-1));
+    struct MaskCase {
+        int allowed;
+        bool child, before, after;
+    };
+    for (const MaskCase c : {MaskCase{7, true, true, true}, MaskCase{1, true, false, false},
+                             MaskCase{3, true, true, false}, MaskCase{6, false, true, true},
+                             MaskCase{0, false, false, false}}) {
+        EXPECT_EQ(RadioEnabled(c.allowed, 0), c.child) << c.allowed;
+        EXPECT_EQ(RadioEnabled(c.allowed, 1), c.before) << c.allowed;
+        EXPECT_EQ(RadioEnabled(c.allowed, 2), c.after) << c.allowed;
+    }
+}
+
+TEST(DialogRules, ComboEntriesSortWithoutRegardToCase) {
+    std::vector<std::string> entries = {"b.gif", "A.jpg", "a.gif", "C.gif", "b.gif"};
+    SortComboEntries(entries);
+    EXPECT_EQ(entries, (std::vector<std::string>{"a.gif", "A.jpg", "b.gif", "b.gif", "C.gif"}));
+}
+
+class ResourceFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("folio_res_" + std::to_string(rd()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void Touch(const std::string& relative) {
+        fs::create_directories((dir_ / relative).parent_path());
+        std::ofstream(dir_ / relative) << "x";
+    }
+    std::vector<std::string> List(const char* pattern, bool cut) {
+        std::vector<std::string> names = ListResourceFiles(dir_, pattern, cut);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path dir_;
+};
+
+TEST_F(ResourceFilesTest, ListsMatchingFilesOnly) {
+    for (const char* f :
+         {"images/logo.gif", "images/LOGO2.GIF", "images/logo.jpg", "images/plan.map",
+          "images/.hidden.gif", "images/logo.gif~", "images/page.gif.~123-4.tmp", "images/x.tmp"}) {
+        Touch(f);
+    }
+    fs::create_directories(dir_ / "images" / "folder.gif");
+    EXPECT_EQ(List("images\\*.gif", false), (std::vector<std::string>{"LOGO2.GIF", "logo.gif"}));
+    EXPECT_EQ(List("images\\*.map", false), (std::vector<std::string>{"plan.map"}));
+    EXPECT_TRUE(List("nothing\\*.gif", false).empty());
+}
+
+TEST_F(ResourceFilesTest, TemplatesAreCutAtTheFirstDotAndTheFolderIsFoundInAnyCase) {
+    for (const char* f : {"Templates/Default.hdr.txt", "Templates/My.Page.hdr.txt",
+                          "Templates/Default.pgh.txt", "Templates/Fancy.Blue.HDR.TXT"}) {
+        Touch(f);
+    }
+    EXPECT_EQ(List("templates\\*.hdr.txt", true),
+              (std::vector<std::string>{"Default", "Fancy", "My"}));
+    EXPECT_EQ(List("templates\\*.pgh.txt", true), (std::vector<std::string>{"Default"}));
+}
+
+TEST_F(ResourceFilesTest, ResourceFolderOrder) {
+    const fs::path cwd = dir_ / "cwd", site = dir_ / "site", shipped = dir_ / "share";
+    fs::create_directories(cwd);
+    fs::create_directories(site / "templates");
+    fs::create_directories(shipped);
+    ResourceCandidates c{std::nullopt, cwd, site / "my.fol", {dir_ / "missing", shipped}};
+    EXPECT_EQ(FindResourceFolder(c), site);
+    fs::create_directories(cwd / "templates");
+    EXPECT_EQ(FindResourceFolder(c), cwd);
+    c.commandLine = dir_ / "given";
+    EXPECT_EQ(FindResourceFolder(c), dir_ / "given");
+    c = {std::nullopt, dir_ / "empty", dir_ / "other.fol", {dir_ / "missing", shipped}};
+    EXPECT_EQ(FindResourceFolder(c), shipped);
+    c.shipped.clear();
+    EXPECT_EQ(FindResourceFolder(c), fs::path());
+}
+
+}  // namespace
+}  // namespace folio

@@ -1,0 +1,42 @@
+// What the dialog tests share: answering modal windows from the event loop so that no test
+// blocks, recording messages, and screenshots.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Messages.h"
+
+namespace folio::test {
+
+// Runs `act` on the next modal window that becomes active and is not `except`, once.
+void OnNextModal(std::function<void(QWidget*)> act, QWidget* except = nullptr);
+// Answers the next message box with `button` and records its text.
+void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr,
+                          QWidget* except = nullptr);
+
+// Saves `widget` as build/screenshots/NAME.png.
+void SaveScreenshot(QWidget* widget, const std::string& name);
+
+// Every input control of `dialog` has an accessible name, and every label that sits beside a
+// field names it as its buddy. Returns the offenders.
+std::vector<std::string> AccessibilityProblems(QWidget* dialog);
+
+// A message sink that records and answers OK.
+class RecordingSink final : public MessageSink {
+  public:
+    MsgAnswer Show(std::string_view text, std::string_view, MsgIcon, MsgButtons) override {
+        texts.emplace_back(text);
+        return MsgAnswer::Ok;
+    }
+    void Beep() override { ++beeps; }
+    std::vector<std::string> texts;
+    int beeps = 0;
+};
+
+}  // namespace folio::test
