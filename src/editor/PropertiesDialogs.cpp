@@ -96,6 +96,11 @@ std::pair<QGroupBox*, QLabel*> StyleBox(QComboBox* background, CDocProperties& d
     return {style, bgLabel};
 }
 
+// Tab order as the dialog reads: top to bottom, left column before right.
+void ChainTabOrder(const QList<QWidget*>& widgets) {
+    for (qsizetype i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+}
+
 void LoadFlag(QCheckBox* box, BOOL32 value) { box->setChecked(value != 0); }
 BOOL32 StoreFlag(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
 
@@ -170,9 +175,27 @@ DocPropertiesDialog::DocPropertiesDialog(CDocProperties& record,
     layout->addLayout(columns);
     layout->addWidget(MakeButtons(QStringLiteral("OK")));
 
-    // Tab order: top to bottom, left column before right.
-    QWidget::setTabOrder(author_, email_);
-    QWidget::setTabOrder(email_, template_);
+    ChainTabOrder({author_,
+                   email_,
+                   template_,
+                   bgBitmap_,
+                   colourButtons[0],
+                   colourButtons[1],
+                   colourButtons[2],
+                   colourButtons[3],
+                   new_,
+                   updated_,
+                   construction_,
+                   expire_,
+                   image_,
+                   lineImage_,
+                   linkBullet_,
+                   backButton_,
+                   homeButton_,
+                   upButton_,
+                   constructionImage_,
+                   newImage_,
+                   updatedImage_});
 
     // Fill the lists, then load the values.
     FillComboFromFiles(bgBitmap_, resources, "background\\*.gif", true, false);
@@ -274,6 +297,9 @@ ObjectPropertiesDialog::ObjectPropertiesDialog(CDocInfo& record, CDocProperties&
     layout->addWidget(banners);
     layout->addWidget(effects);
     layout->addWidget(MakeButtons(QStringLiteral("Ok")));
+
+    ChainTabOrder({template_, bgBitmap_, colourButtons[0], colourButtons[1], colourButtons[2],
+                   colourButtons[3], new_, updated_, construction_, expire_, icon_, lineImage_});
 
     // What applies to this kind of object.
     const bool page = kind == NODE_PAGE;

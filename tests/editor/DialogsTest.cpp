@@ -124,6 +124,25 @@ TEST(DocPropertiesDialogTest, ANonIntegerStopsTheStoreAndKeepsTheDialogOpen) {
     EXPECT_EQ(record.m_strAuthor, "New author");
 }
 
+TEST(DocPropertiesDialogTest, TabGoesTopToBottomLeftColumnFirst) {
+    CDocProperties record;
+    DocPropertiesDialog dialog(record, kShare);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    Named<QLineEdit>(&dialog, "Author")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 13; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (qobject_cast<QComboBox*>(focus->parentWidget())) focus = focus->parentWidget();
+        order << focus->accessibleName();
+    }
+    EXPECT_EQ(order, (QStringList{"Email", "Template", "Bg. bitmap", "Text Color", "Bg. Color",
+                                  "Link Color", "v. Link color", "New", "Updated", "Construction",
+                                  "Auto expire after (days)", "Image", "Line Image"}));
+}
+
 TEST(DocPropertiesDialogTest, CancelStoresNothing) {
     CDocProperties record;
     const CDocProperties before = record;
