@@ -10,10 +10,10 @@ namespace folio {
 
 CFolio32Doc::CFolio32Doc(const Clock& clock, DocumentUI& ui, MessageSink& messages)
     : clock_(clock), ui_(ui), messages_(messages) {
-    m_Tree.SetObserver(this);
+    m_Tree.AddObserver(this);
 }
 
-CFolio32Doc::~CFolio32Doc() { m_Tree.SetObserver(nullptr); }
+CFolio32Doc::~CFolio32Doc() { m_Tree.RemoveObserver(this); }
 
 void CFolio32Doc::AddView(DocView* view) {
     if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
@@ -185,10 +185,7 @@ void CFolio32Doc::DeleteCurrent() {
         messages_.Show("You can't delete the root object.", {}, MsgIcon::Exclamation);
         return;
     }
-    if (messages_.Show("Delete the current object and all it's sub-objects?", {}, MsgIcon::Question,
-                       MsgButtons::YesNo) != MsgAnswer::Yes) {
-        return;
-    }
+    if (!ui_.ConfirmDelete(messages_)) return;
     SiteItem* next = selected->Next();
     if (!next) next = selected->Prev();
     if (!next) next = selected->Parent();

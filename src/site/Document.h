@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Messages.h"
 #include "site/DocProperties.h"
 #include "site/GenerateSettings.h"
 #include "site/SiteTree.h"
@@ -14,7 +15,6 @@
 namespace folio {
 
 class Clock;
-class MessageSink;
 
 // Update hints sent to the views.
 inline constexpr int HINT_LOAD = 0;   // reload from the current node
@@ -33,6 +33,14 @@ class DocumentUI {
     virtual ~DocumentUI() = default;
     virtual bool RunDocumentProperties(CDocProperties& properties) = 0;
     virtual bool RunObjectProperties(CDocInfo& info) = 0;
+    // The question before a delete: true to delete. Asked as a Yes/No message box unless a
+    // front end asks otherwise.
+    virtual bool ConfirmDelete(MessageSink& messages) {
+        return messages.Show(kDeleteQuestion, {}, MsgIcon::Question, MsgButtons::YesNo) ==
+               MsgAnswer::Yes;
+    }
+    static constexpr const char* kDeleteQuestion =
+        "Delete the current object and all it's sub-objects?";
 };
 
 // What the insert and position dialogs offer: bit 0 "As child", bit 1 "Before", bit 2 "After",

@@ -1,5 +1,6 @@
 #include "site/SiteTree.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -47,7 +48,7 @@ int GetNodeImage(std::int32_t kind, bool selected, int state) {
 }
 
 SiteTree::~SiteTree() {
-    observer_ = nullptr;  // nobody is told while the tree goes away
+    observers_.clear();  // nobody is told while the tree goes away
     DeleteAll();
 }
 
@@ -55,35 +56,89 @@ SiteTree::SiteTree(SiteTree&& other) noexcept { *this = std::move(other); }
 
 SiteTree& SiteTree::operator=(SiteTree&& other) noexcept {
     if (this == &other) return *this;
-    DeleteAll();
+    Tell([](SiteTreeObserver& o) { o.OnAboutToReset(); });
+    // The old items go as in DeleteAll, inside this one reset.
+    resetting_ = true;
+    while (first_) Delete(first_);
+    resetting_ = false;
     first_ = std::exchange(other.first_, nullptr);
     last_ = std::exchange(other.last_, nullptr);
     count_ = std::exchange(other.count_, 0);
+    rows_ = {};
+    other.rows_ = {};
     other.selection_ = nullptr;
     selection_ = nullptr;
+    Tell([](SiteTreeObserver& o) { o.OnReset(); });
     return *this;
 }
 
-void SiteTree::Link(SiteItem* item, SiteItem* parent, InsertWhere where) {
-    SiteItem*& first = FirstOf(parent);
-    SiteItem*& last = LastOf(parent);
-    SiteItem* before = nullptr;  // the sibling the item goes in front of; null = at the end
+void SiteTree::AddObserver(SiteTreeObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+        observers_.push_back(observer);
+    }
+}
+
+void SiteTree::RemoveObserver(SiteTreeObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+const SiteItemRows& SiteTree::ValidRows(const SiteItem* parent) const {
+    SiteItemRows& rows = RowsOf(parent);
+    if (!rows.valid) {
+        rows.items.clear();
+        int row = 0;
+        for (SiteItem* c = parent ? parent->first_ : first_; c; c = c->next_) {
+            c->row_ = row++;
+            rows.items.push_back(c);
+        }
+        rows.valid = true;
+    }
+    return rows;
+}
+
+int SiteTree::ChildCount(const SiteItem* parent) const {
+    return static_cast<int>(ValidRows(parent).items.size());
+}
+
+SiteItem* SiteTree::ChildAt(const SiteItem* parent, int row) const {
+    const SiteItemRows& rows = ValidRows(parent);
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.items.size()) return nullptr;
+    return rows.items[static_cast<std::size_t>(row)];
+}
+
+int SiteTree::RowOf(const SiteItem* item) const {
+    ValidRows(item->parent_);
+    return item->row_;
+}
+
+SiteItem* SiteTree::FindBefore(SiteItem* parent, InsertWhere where,
+                               const std::string& label) const {
     switch (where.kind) {
         case InsertWhere::First:
-            before = first;
-            break;
-        case InsertWhere::Last:
-            before = nullptr;
-            break;
+            return parent ? parent->first_ : first_;
         case InsertWhere::After:
             // An "after" item that is not a child of this parent appends, as the control did.
-            before = (where.after && where.after->parent_ == parent) ? where.after->next_ : nullptr;
-            break;
-        case InsertWhere::Sort:
-            before = first;
-            while (before && CompareNoCase(before->label_, item->label_) <= 0)
-                before = before->next_;
-            break;
+            return (where.after && where.after->parent_ == parent) ? where.after->next_ : nullptr;
+        case InsertWhere::Sort: {
+            SiteItem* before = parent ? parent->first_ : first_;
+            while (before && CompareNoCase(before->label_, label) <= 0) before = before->next_;
+            return before;
+        }
+        case InsertWhere::Last:
+        default:
+            return nullptr;
+    }
+}
+
+void SiteTree::Link(SiteItem* item, SiteItem* parent, SiteItem* before) {
+    SiteItem*& first = FirstOf(parent);
+    SiteItem*& last = LastOf(parent);
+    SiteItemRows& rows = RowsOf(parent);
+    if (rows.valid && !before) {
+        item->row_ = static_cast<int>(rows.items.size());
+        rows.items.push_back(item);
+    } else {
+        rows.valid = false;
     }
     item->parent_ = parent;
     item->next_ = before;
@@ -103,6 +158,12 @@ void SiteTree::Link(SiteItem* item, SiteItem* parent, InsertWhere where) {
 void SiteTree::Unlink(SiteItem* item) {
     SiteItem*& first = FirstOf(item->parent_);
     SiteItem*& last = LastOf(item->parent_);
+    SiteItemRows& rows = RowsOf(item->parent_);
+    if (rows.valid && !item->next_) {
+        rows.items.pop_back();
+    } else {
+        rows.valid = false;
+    }
     if (item->prev_) {
         item->prev_->next_ = item->next_;
     } else {
@@ -125,21 +186,30 @@ SiteItem* SiteTree::Insert(SiteItem* parent, InsertWhere where, std::string labe
         item->image_ = GetNodeImage(item->node_->m_nType, false, IMAGE_NORMAL);
         item->selectedImage_ = GetNodeImage(item->node_->m_nType, true, IMAGE_NORMAL);
     }
-    Link(item, parent, where);
+    SiteItem* before = FindBefore(parent, where, item->label_);
+    if (!observers_.empty()) {
+        const int row = before ? RowOf(before) : ChildCount(parent);
+        Tell([&](SiteTreeObserver& o) { o.OnAboutToInsert(parent, row); });
+    }
+    Link(item, parent, before);
     ++count_;
-    if (observer_) observer_->OnItemInserted(item);
+    Tell([&](SiteTreeObserver& o) { o.OnItemInserted(item); });
     return item;
 }
 
 void SiteTree::Delete(SiteItem* item, bool keepNodes) {
     if (!item) return;
+    SiteItem* const top = item->parent_;
+    const bool rows = !observers_.empty() && !resetting_;
+    const int topRow = rows ? RowOf(item) : 0;
+    if (rows) Tell([&](SiteTreeObserver& o) { o.OnAboutToRemove(top, topRow); });
     // Deepest first, without recursion: a site may be a chain of any depth.
     SiteItem* cur = item;
     for (;;) {
         while (cur->first_) cur = cur->first_;
         SiteItem* parent = cur->parent_;
         const bool done = (cur == item);
-        if (observer_) observer_->OnItemRemoving(cur, !keepNodes);
+        Tell([&](SiteTreeObserver& o) { o.OnItemRemoving(cur, !keepNodes); });
         if (selection_ == cur) selection_ = nullptr;
         Unlink(cur);
         if (!keepNodes) delete cur->node_;
@@ -148,22 +218,30 @@ void SiteTree::Delete(SiteItem* item, bool keepNodes) {
         if (done) break;
         cur = parent;
     }
+    if (rows) Tell([&](SiteTreeObserver& o) { o.OnRemoved(top, topRow); });
 }
 
 void SiteTree::DeleteAll() {
+    Tell([](SiteTreeObserver& o) { o.OnAboutToReset(); });
+    // Each item is still announced as it goes (the document forgets its node), but not as a
+    // row of its own: the reset covers them.
+    resetting_ = true;
     while (first_) Delete(first_);
+    resetting_ = false;
     selection_ = nullptr;
+    rows_ = {};
+    Tell([](SiteTreeObserver& o) { o.OnReset(); });
 }
 
 void SiteTree::SetLabel(SiteItem* item, std::string label) {
     item->label_ = std::move(label);
-    if (observer_) observer_->OnItemChanged(item);
+    Tell([&](SiteTreeObserver& o) { o.OnItemChanged(item); });
 }
 
 void SiteTree::SetImages(SiteItem* item, int image, int selectedImage) {
     item->image_ = image;
     item->selectedImage_ = selectedImage;
-    if (observer_) observer_->OnItemChanged(item);
+    Tell([&](SiteTreeObserver& o) { o.OnItemChanged(item); });
 }
 
 void SiteTree::RefreshImages(SiteItem* item) {
@@ -174,13 +252,13 @@ void SiteTree::RefreshImages(SiteItem* item) {
 
 void SiteTree::Expand(SiteItem* item, bool expanded) {
     item->expanded_ = expanded;
-    if (observer_) observer_->OnItemChanged(item);
+    Tell([&](SiteTreeObserver& o) { o.OnItemChanged(item); });
 }
 
 void SiteTree::Select(SiteItem* item) {
     SiteItem* old = selection_;
     selection_ = item;
-    if (observer_) observer_->OnSelectionChanged(old, item);
+    Tell([&](SiteTreeObserver& o) { o.OnSelectionChanged(old, item); });
 }
 
 TreePlace SiteTree::ResolvePosition(SiteItem* ref, int position) const {
@@ -215,35 +293,67 @@ SiteItem* SiteTree::NextInPreorder(const SiteItem* item) {
 SiteItem* SiteTree::MoveSubtree(SiteItem* subtree, SiteItem* ref, int position) {
     if (!subtree || !ref || IsSameOrAncestor(subtree, ref)) return nullptr;
 
-    auto copyOf = [this](SiteItem* from, const TreePlace& place) {
-        auto* item = new SiteItem;
-        item->label_ = from->label_.substr(0, kMaxTagLength);
-        item->node_ = from->node_;
-        item->image_ = from->image_;
-        item->selectedImage_ = from->selectedImage_;
-        Link(item, place.parent, place.where);
-        ++count_;
-        if (observer_) observer_->OnItemInserted(item);
-        return item;
-    };
-
-    SiteItem* top = copyOf(subtree, ResolvePosition(ref, position));
-    SiteItem* newSelection = (selection_ == subtree) ? top : nullptr;
-    // Every level below is rebuilt sorted; siblings are inserted in their old order, so equal
-    // labels keep it.
-    std::vector<std::pair<SiteItem*, SiteItem*>> pending{{subtree, top}};
+    const TreePlace place = ResolvePosition(ref, position);
+    if (subtree->label_.size() > kMaxTagLength) subtree->label_.resize(kMaxTagLength);
+    SiteItem* before = FindBefore(place.parent, place.where, subtree->label_);
+    // In front of itself or of its own next sibling it is where it goes already.
+    if (before != subtree && (before != subtree->next_ || subtree->parent_ != place.parent)) {
+        if (!observers_.empty()) {
+            const int newRow = before ? RowOf(before) : ChildCount(place.parent);
+            const int row = RowOf(subtree);
+            Tell([&](SiteTreeObserver& o) {
+                o.OnAboutToMove(subtree, subtree->parent_, row, place.parent, newRow);
+            });
+        }
+        Unlink(subtree);
+        Link(subtree, place.parent, before);
+        Tell([&](SiteTreeObserver& o) { o.OnMoved(subtree); });
+    }
+    Tell([&](SiteTreeObserver& o) { o.OnItemChanged(subtree); });
+    // Every level below is put in sorted order and collapsed, as if it had been inserted anew.
+    std::vector<SiteItem*> pending{subtree};
     while (!pending.empty()) {
-        auto [from, to] = pending.back();
+        SiteItem* item = pending.back();
         pending.pop_back();
-        for (SiteItem* child = from->first_; child; child = child->next_) {
-            SiteItem* copy = copyOf(child, {to, InsertWhere::Sorted()});
-            if (selection_ == child) newSelection = copy;
-            pending.emplace_back(child, copy);
+        if (!item->first_) continue;
+        for (SiteItem* child = item->first_; child; child = child->next_) {
+            if (child->label_.size() > kMaxTagLength) {
+                SetLabel(child, child->label_.substr(0, kMaxTagLength));
+            }
+        }
+        SortChildren(item);
+        for (SiteItem* child = item->first_; child; child = child->next_) {
+            if (child->expanded_) Expand(child, false);
+            pending.push_back(child);
         }
     }
-    Delete(subtree, /*keepNodes=*/true);
-    if (newSelection) Select(newSelection);
-    return top;
+    return subtree;
+}
+
+void SiteTree::SortChildren(SiteItem* parent) {
+    std::vector<SiteItem*> children;
+    for (SiteItem* c = parent->first_; c; c = c->next_) children.push_back(c);
+    auto less = [](const SiteItem* a, const SiteItem* b) {
+        return CompareNoCase(a->label_, b->label_) < 0;
+    };
+    if (std::is_sorted(children.begin(), children.end(), less)) return;
+    Tell([&](SiteTreeObserver& o) { o.OnAboutToReorder(parent); });
+    std::stable_sort(children.begin(), children.end(), less);
+    parent->first_ = parent->last_ = nullptr;
+    parent->rows_.valid = false;
+    SiteItem* prev = nullptr;
+    for (SiteItem* c : children) {
+        c->prev_ = prev;
+        c->next_ = nullptr;
+        if (prev) {
+            prev->next_ = c;
+        } else {
+            parent->first_ = c;
+        }
+        prev = c;
+    }
+    parent->last_ = prev;
+    Tell([&](SiteTreeObserver& o) { o.OnReordered(parent); });
 }
 
 }  // namespace folio

@@ -29,6 +29,14 @@ int GetNodeImage(std::int32_t kind, bool selected, int state);
 inline constexpr std::size_t kMaxTagLength = 31;
 
 class SiteTree;
+class SiteItem;
+
+// The children of an item by row, built when first asked for and dropped when they change
+// (appending and removing the last child keep it).
+struct SiteItemRows {
+    std::vector<SiteItem*> items;
+    bool valid = false;
+};
 
 class SiteItem {
   public:
@@ -60,16 +68,36 @@ class SiteItem {
     int image_ = 0;
     int selectedImage_ = 0;
     bool expanded_ = false;
+    mutable int row_ = 0;
+    mutable SiteItemRows rows_;
 };
 
-// Told of every change, so that a display can mirror the tree.
+// Told of every change, so that a display can mirror the tree. The structural calls come in
+// pairs around the change, shaped as item models need them: a parent (null for the top level)
+// and a row. Between a pair the tree is not to be read but for what the call names.
 class SiteTreeObserver {
   public:
     virtual ~SiteTreeObserver() = default;
+    // An item goes in at `row` under `parent`; then it is there.
+    virtual void OnAboutToInsert(SiteItem* /*parent*/, int /*row*/) {}
     virtual void OnItemInserted(SiteItem* /*item*/) {}
+    // The item at `row` under `parent` goes, with all its descendants; then it is gone.
+    virtual void OnAboutToRemove(SiteItem* /*parent*/, int /*row*/) {}
     // Called for every removed item, deepest first, while it is still linked in. `nodeDeleted`
-    // says whether its node goes with it (every removal but a move).
+    // says whether its node goes with it.
     virtual void OnItemRemoving(SiteItem* /*item*/, bool /*nodeDeleted*/) {}
+    virtual void OnRemoved(SiteItem* /*parent*/, int /*row*/) {}
+    // `item` (at `row` under `parent`) moves with its descendants to `newParent`, in front of
+    // what is now at `newRow` there (the child count: at the end). The item stays the same.
+    virtual void OnAboutToMove(SiteItem* /*item*/, SiteItem* /*parent*/, int /*row*/,
+                               SiteItem* /*newParent*/, int /*newRow*/) {}
+    virtual void OnMoved(SiteItem* /*item*/) {}
+    // The children of `parent` are put in another order (the same items).
+    virtual void OnAboutToReorder(SiteItem* /*parent*/) {}
+    virtual void OnReordered(SiteItem* /*parent*/) {}
+    // Every item goes, and a new set may come.
+    virtual void OnAboutToReset() {}
+    virtual void OnReset() {}
     // Label, images or expand state changed.
     virtual void OnItemChanged(SiteItem* /*item*/) {}
     virtual void OnSelectionChanged(SiteItem* /*oldItem*/, SiteItem* /*newItem*/) {}
@@ -99,17 +127,25 @@ class SiteTree {
     ~SiteTree();
     SiteTree(const SiteTree&) = delete;
     SiteTree& operator=(const SiteTree&) = delete;
-    // Moving hands over every item and node; observers and selection stay behind.
+    // Moving hands over every item and node; observers and selection stay behind. The
+    // observers of the tree moved into are told of a reset.
     SiteTree(SiteTree&& other) noexcept;
     SiteTree& operator=(SiteTree&& other) noexcept;
 
-    void SetObserver(SiteTreeObserver* observer) { observer_ = observer; }
+    void AddObserver(SiteTreeObserver* observer);
+    void RemoveObserver(SiteTreeObserver* observer);
 
     SiteItem* Root() const { return first_; }
     // The top-level items in order (a valid site has exactly one).
     SiteItem* LastTopLevel() const { return last_; }
     SiteItem* Selection() const { return selection_; }
     std::size_t Count() const { return count_; }
+
+    // Rows: the children of `parent` (null: the top level) by position. The first call for a
+    // parent after its children changed takes time in proportion to their number.
+    int ChildCount(const SiteItem* parent) const;
+    SiteItem* ChildAt(const SiteItem* parent, int row) const;  // null when out of range
+    int RowOf(const SiteItem* item) const;
 
     // Inserts a new item owning `node` under `parent` (null: the top level). Its images are the
     // normal pair for the node's kind. Returns the new item.
@@ -136,10 +172,10 @@ class SiteTree {
     // Where an item placed relative to `ref` with POS_CHILD, POS_BEFORE or POS_AFTER goes.
     TreePlace ResolvePosition(SiteItem* ref, int position) const;
 
-    // Moves `subtree` with all its descendants to `position` relative to `ref`: a new item with
-    // the label (cut to 31 characters), images and node of `subtree` is placed there, every
-    // level below it is rebuilt sorted and collapsed, and the old items are removed keeping
-    // their nodes. Refused (null) when `ref` lies inside the subtree.
+    // Moves `subtree` with all its descendants to `position` relative to `ref`: the item goes
+    // there with its label cut to 31 characters, and at every level below it the children are
+    // put in sorted order (equal labels keep theirs) and collapsed. The items stay the same.
+    // Returns `subtree`; refused (null) when `ref` lies inside the subtree.
     SiteItem* MoveSubtree(SiteItem* subtree, SiteItem* ref, int position);
 
     // Whether `a` is `b` or one of its ancestors.
@@ -149,8 +185,18 @@ class SiteTree {
     static SiteItem* NextInPreorder(const SiteItem* item);
 
   private:
-    void Link(SiteItem* item, SiteItem* parent, InsertWhere where);
+    // The sibling an item with `label` goes in front of (null: at the end).
+    SiteItem* FindBefore(SiteItem* parent, InsertWhere where, const std::string& label) const;
+    void Link(SiteItem* item, SiteItem* parent, SiteItem* before);
     void Unlink(SiteItem* item);
+    SiteItemRows& RowsOf(const SiteItem* parent) const { return parent ? parent->rows_ : rows_; }
+    const SiteItemRows& ValidRows(const SiteItem* parent) const;
+    // Sorts the children of `parent` by label, telling the observers when the order changes.
+    void SortChildren(SiteItem* parent);
+    template <class F>
+    void Tell(F&& f) {
+        for (SiteTreeObserver* o : std::vector<SiteTreeObserver*>(observers_)) f(*o);
+    }
     SiteItem*& FirstOf(SiteItem* parent) { return parent ? parent->first_ : first_; }
     SiteItem*& LastOf(SiteItem* parent) { return parent ? parent->last_ : last_; }
 
@@ -158,7 +204,9 @@ class SiteTree {
     SiteItem* last_ = nullptr;
     SiteItem* selection_ = nullptr;
     std::size_t count_ = 0;
-    SiteTreeObserver* observer_ = nullptr;
+    mutable SiteItemRows rows_;  // the top level
+    std::vector<SiteTreeObserver*> observers_;
+    bool resetting_ = false;  // removals are covered by a reset, not announced one by one
 };
 
 }  // namespace folio

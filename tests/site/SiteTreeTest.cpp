@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,7 +99,7 @@ TEST_F(SiteTreeTest, ResolvePositionPlacesBeforeAfterAndAsSortedChild) {
 
 TEST_F(SiteTreeTest, DeleteRemovesTheSubtreeWithItsNodesDeepestFirst) {
     RemovalLog log;
-    tree.SetObserver(&log);
+    tree.AddObserver(&log);
     SiteItem* root = Add(nullptr, "Index");
     SiteItem* page = Add(root, "page");
     SiteItem* child = Add(page, "child");
@@ -111,10 +114,10 @@ TEST_F(SiteTreeTest, DeleteRemovesTheSubtreeWithItsNodesDeepestFirst) {
     EXPECT_EQ(tree.Count(), 2u);
     EXPECT_EQ(tree.Selection(), nullptr);
     EXPECT_EQ(Children(root), (Labels{"other"}));
-    tree.SetObserver(nullptr);
+    tree.RemoveObserver(&log);
 }
 
-TEST_F(SiteTreeTest, MoveSortsEveryLevelCutsLabelsAndKeepsNodes) {
+TEST_F(SiteTreeTest, MoveSortsEveryLevelCutsLabelsAndKeepsItemsAndNodes) {
     RemovalLog log;
     SiteItem* root = Add(nullptr, "Index");
     SiteItem* s = Add(root, "moved");
@@ -129,16 +132,16 @@ TEST_F(SiteTreeTest, MoveSortsEveryLevelCutsLabelsAndKeepsNodes) {
     for (SiteItem* i = s; i && SiteTree::IsSameOrAncestor(s, i); i = SiteTree::NextInPreorder(i)) {
         nodes.insert(i->Node());
     }
-    tree.SetObserver(&log);
+    tree.AddObserver(&log);
 
     SiteItem* moved = tree.MoveSubtree(s, target, POS_CHILD);
-    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(moved, s);  // the same item, not a copy
     EXPECT_EQ(moved->Parent(), target);
     EXPECT_EQ(Children(moved), (Labels{"a", "b", std::string(31, 'x')}));
     EXPECT_EQ(Children(moved->FirstChild()), (Labels{"a1", "a2"}));
     EXPECT_EQ(Children(root), (Labels{"target"}));
     EXPECT_TRUE(log.deletedNodes.empty());
-    EXPECT_EQ(log.keptNodes, 6);
+    EXPECT_TRUE(log.removed.empty());
     std::set<const CNode*> after;
     for (SiteItem* i = moved; i && SiteTree::IsSameOrAncestor(moved, i);
          i = SiteTree::NextInPreorder(i)) {
@@ -147,7 +150,7 @@ TEST_F(SiteTreeTest, MoveSortsEveryLevelCutsLabelsAndKeepsNodes) {
     }
     EXPECT_EQ(after, nodes);
     EXPECT_EQ(tree.Count(), 8u);
-    tree.SetObserver(nullptr);
+    tree.RemoveObserver(&log);
 }
 
 TEST_F(SiteTreeTest, MoveRefusesATargetInsideTheSubtreeAndFollowsTheSelection) {
@@ -197,6 +200,134 @@ TEST_F(SiteTreeTest, DeepChainsNeedNoStack) {
     EXPECT_EQ(tree.Count(), 1u);
     for (int i = 0; i < kDepth; ++i) parent = Add(i ? parent : root, "q");
     // The destructor deletes what is left without recursion too.
+}
+
+// A display that knows the tree only from the notifications, as an item model does: after any
+// sequence of changes it holds the same children in the same rows as the tree.
+class Mirror final : public SiteTreeObserver {
+  public:
+    explicit Mirror(SiteTree& tree) : tree_(tree) { Rebuild(); }
+
+    void OnAboutToInsert(SiteItem* parent, int row) override {
+        EXPECT_FALSE(pending_);
+        pendingParent_ = parent;
+        pendingRow_ = row;
+        pending_ = true;
+    }
+    void OnItemInserted(SiteItem* item) override {
+        ASSERT_TRUE(pending_);
+        pending_ = false;
+        EXPECT_EQ(item->Parent(), pendingParent_);
+        auto& rows = children_[pendingParent_];
+        ASSERT_LE(pendingRow_, static_cast<int>(rows.size()));
+        rows.insert(rows.begin() + pendingRow_, item);
+    }
+    void OnAboutToRemove(SiteItem* parent, int row) override {
+        auto& rows = children_[parent];
+        ASSERT_LT(row, static_cast<int>(rows.size()));
+        Forget(rows[static_cast<std::size_t>(row)]);
+        rows.erase(rows.begin() + row);
+    }
+    void OnAboutToMove(SiteItem* item, SiteItem* parent, int row, SiteItem* newParent,
+                       int newRow) override {
+        auto& from = children_[parent];
+        ASSERT_LT(row, static_cast<int>(from.size()));
+        EXPECT_EQ(from[static_cast<std::size_t>(row)], item);
+        from.erase(from.begin() + row);
+        if (parent == newParent && newRow > row) --newRow;
+        auto& to = children_[newParent];
+        ASSERT_LE(newRow, static_cast<int>(to.size()));
+        to.insert(to.begin() + newRow, item);
+    }
+    void OnReordered(SiteItem* parent) override {
+        // The same items in a new order: read them again.
+        std::vector<SiteItem*> now;
+        for (SiteItem* c = parent->FirstChild(); c; c = c->Next()) now.push_back(c);
+        auto before = children_[parent];
+        std::sort(before.begin(), before.end());
+        auto sortedNow = now;
+        std::sort(sortedNow.begin(), sortedNow.end());
+        EXPECT_EQ(before, sortedNow);
+        children_[parent] = now;
+    }
+    void OnReset() override { Rebuild(); }
+
+    // Compares with the tree, and the tree's row functions with its links.
+    void Check() {
+        std::vector<SiteItem*> parents{nullptr};
+        while (!parents.empty()) {
+            SiteItem* parent = parents.back();
+            parents.pop_back();
+            std::vector<SiteItem*> real;
+            for (SiteItem* c = parent ? parent->FirstChild() : tree_.Root(); c; c = c->Next()) {
+                real.push_back(c);
+                parents.push_back(c);
+            }
+            EXPECT_EQ(children_[parent], real) << (parent ? parent->Label() : "(top)");
+            ASSERT_EQ(tree_.ChildCount(parent), static_cast<int>(real.size()));
+            for (std::size_t i = 0; i < real.size(); ++i) {
+                EXPECT_EQ(tree_.ChildAt(parent, static_cast<int>(i)), real[i]);
+                EXPECT_EQ(tree_.RowOf(real[i]), static_cast<int>(i));
+            }
+        }
+    }
+
+  private:
+    void Forget(SiteItem* item) {
+        auto it = children_.find(item);
+        if (it == children_.end()) return;
+        const std::vector<SiteItem*> kids = it->second;
+        children_.erase(it);
+        for (SiteItem* k : kids) Forget(k);
+    }
+    void Rebuild() {
+        children_.clear();
+        for (SiteItem* i = tree_.Root(); i; i = SiteTree::NextInPreorder(i)) {
+            children_[i->Parent()].push_back(i);
+        }
+    }
+
+    SiteTree& tree_;
+    std::map<SiteItem*, std::vector<SiteItem*>> children_;
+    SiteItem* pendingParent_ = nullptr;
+    int pendingRow_ = 0;
+    bool pending_ = false;
+};
+
+TEST_F(SiteTreeTest, NotificationsLetADisplayFollowEveryChange) {
+    SiteItem* root = Add(nullptr, "Index");
+    Mirror mirror(tree);
+    tree.AddObserver(&mirror);
+    std::mt19937 rng(7);
+    auto pick = [&]() {
+        std::vector<SiteItem*> all;
+        for (SiteItem* i = tree.Root(); i; i = SiteTree::NextInPreorder(i)) all.push_back(i);
+        return all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(rng)];
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+        SiteItem* a = pick();
+        const int position = std::uniform_int_distribution<int>(0, 2)(rng);
+        const std::string label(1, static_cast<char>('a' + step % 7));
+        if (op < 5) {
+            if (a == root && position != POS_CHILD) continue;
+            tree.Insert(tree.ResolvePosition(a, position), label, NewObjectNode(defaults, 0, 0));
+        } else if (op < 7) {
+            if (a != root) tree.Delete(a);
+        } else if (op < 9) {
+            SiteItem* b = pick();
+            if (a == root || (b == root && position != POS_CHILD)) continue;
+            tree.MoveSubtree(a, b, position);
+        } else {
+            // Items in a custom order, so that a move has children to sort.
+            tree.Insert(a, InsertWhere::AtFirst(), "z" + label, NewObjectNode(defaults, 0, 0));
+        }
+        mirror.Check();
+        if (HasFailure()) FAIL() << "after step " << step;
+    }
+    tree.DeleteAll();
+    mirror.Check();
+    tree.RemoveObserver(&mirror);
 }
 
 }  // namespace
