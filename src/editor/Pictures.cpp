@@ -87,6 +87,140 @@ QPixmap KindPicture(int kind, qreal dpr) {
     return pixmap;
 }
 
+QPixmap TreeImage(int index, qreal dpr) {
+    QPixmap pixmap = Canvas(QSize(14, 12), dpr);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // 0-3 page, 4-7 link, 8-11 paragraph; within each: selected, normal, dragged, drop target.
+    const int kind = index / 4, state = index % 4;
+    QColor fill = kPaper, ink = kInk;
+    if (state == 0) fill = QColor(255, 235, 160);
+    if (state == 2) {
+        fill = QColor(220, 220, 220);
+        ink = QColor(130, 130, 130);
+    }
+    if (state == 3) fill = kMark.lighter(160);
+    p.setPen(QPen(ink, 1));
+    if (kind == 0) {
+        DrawPage(p, QRectF(2.5, 0.5, 9, 11), fill);
+    } else if (kind == 2) {
+        p.setBrush(fill);
+        p.drawRect(QRectF(1.5, 1.5, 11, 9));
+        for (int y = 4; y <= 8; y += 2) p.drawLine(QPointF(3.5, y + 0.5), QPointF(10.5, y + 0.5));
+    } else {
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(1.5, 1.5, 11, 9));
+        p.setPen(QPen(state == 2 ? ink : kMark, 1.3));
+        p.drawRoundedRect(QRectF(3, 4.5, 5, 3), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(6, 4.5, 5, 3), 1.5, 1.5);
+    }
+    return pixmap;
+}
+
+namespace {
+
+void DrawToolbarImage(QPainter& p, const QString& name) {
+    const QColor blue = kMark, ink = kInk;
+    p.setPen(QPen(ink, 1));
+    auto lines = [&](std::initializer_list<std::pair<qreal, qreal>> rows, Qt::Alignment align) {
+        for (const auto& [y, w] : rows) {
+            const qreal x = align == Qt::AlignRight    ? 14.5 - w
+                            : align == Qt::AlignCenter ? 8 - w / 2
+                                                       : 1.5;
+            p.drawLine(QPointF(x, y), QPointF(x + w, y));
+        }
+    };
+    auto letters = [&](const QString& text, bool bold, int pixels) {
+        QFont f = p.font();
+        f.setBold(bold);
+        f.setPixelSize(pixels);
+        p.setFont(f);
+        p.drawText(QRectF(0, 0, 16, 15), Qt::AlignCenter, text);
+    };
+    if (name == "new" || name == "open" || name == "save") {
+        if (name == "save") {
+            p.setBrush(blue);
+            p.drawRect(QRectF(1.5, 1.5, 12, 12));
+            p.setBrush(kPaper);
+            p.drawRect(QRectF(4.5, 1.5, 6, 5));
+            p.drawRect(QRectF(3.5, 9.5, 8, 4));
+        } else {
+            DrawPage(p, QRectF(3.5, 1.5, 9, 12), kPaper);
+            if (name == "open") {
+                p.setBrush(QColor(240, 200, 90));
+                p.drawRect(QRectF(1.5, 7.5, 13, 6));
+            }
+        }
+    } else if (name == "page" || name == "paragraph" || name == "link") {
+        const int base = name == "page" ? 1 : name == "link" ? 5 : 9;
+        p.drawPixmap(QPointF(0, 1.5), TreeImage(base, p.device()->devicePixelRatioF()));
+        p.setPen(QPen(QColor(0, 140, 0), 1.6));
+        p.drawLine(QPointF(12, 9), QPointF(12, 15));
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+    } else if (name == "cut") {
+        p.drawEllipse(QRectF(2.5, 9.5, 4, 4));
+        p.drawEllipse(QRectF(9.5, 9.5, 4, 4));
+        p.drawLine(QPointF(5.5, 10), QPointF(11, 1.5));
+        p.drawLine(QPointF(10.5, 10), QPointF(5, 1.5));
+    } else if (name == "copy") {
+        DrawPage(p, QRectF(1.5, 1.5, 8, 10), kPaper);
+        DrawPage(p, QRectF(6.5, 4.5, 8, 10), kPaper);
+    } else if (name == "paste") {
+        p.setBrush(QColor(200, 160, 100));
+        p.drawRect(QRectF(2.5, 2.5, 10, 12));
+        DrawPage(p, QRectF(6.5, 5.5, 8, 9), kPaper);
+    } else if (name == "left") {
+        lines({{2.5, 13}, {5.5, 9}, {8.5, 13}, {11.5, 9}}, Qt::AlignLeft);
+    } else if (name == "center") {
+        lines({{2.5, 13}, {5.5, 9}, {8.5, 13}, {11.5, 9}}, Qt::AlignCenter);
+    } else if (name == "right") {
+        lines({{2.5, 13}, {5.5, 9}, {8.5, 13}, {11.5, 9}}, Qt::AlignRight);
+    } else if (name.startsWith('h') && name.size() == 2) {
+        letters(name.toUpper(), true, name == "h1" ? 11 : name == "h2" ? 10 : name == "h3" ? 9 : 8);
+    } else if (name == "normal") {
+        letters(QStringLiteral("T"), false, 11);
+    } else if (name == "hide") {
+        letters(QStringLiteral("T"), false, 11);
+        p.setPen(QPen(QColor(200, 0, 0), 1.6));
+        p.drawLine(QPointF(2, 13), QPointF(14, 2));
+    } else if (name == "docprops" || name == "objprops") {
+        DrawPage(p, QRectF(2.5, 1.5, 10, 12), name == "docprops" ? kPaper : QColor(255, 235, 160));
+        p.setBrush(blue);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(8, 8, 6, 6));
+    } else if (name == "about") {
+        p.setBrush(blue);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(1.5, 1, 13, 13));
+        p.setPen(Qt::white);
+        letters(QStringLiteral("?"), true, 10);
+    } else if (name == "origin") {
+        p.setPen(QPen(ink, 1));
+        p.drawLine(QPointF(8, 4), QPointF(4, 11));
+        p.drawLine(QPointF(8, 4), QPointF(12, 11));
+        p.setBrush(QColor(255, 235, 160));
+        p.drawRect(QRectF(6.5, 1.5, 3, 3));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(2.5, 10.5, 3, 3));
+        p.drawRect(QRectF(10.5, 10.5, 3, 3));
+    }
+}
+
+}  // namespace
+
+QIcon ToolbarIcon(const QString& name) {
+    QIcon icon;
+    for (const qreal dpr : {1.0, 2.0, 3.0}) {
+        QPixmap pixmap = Canvas(QSize(16, 15), dpr);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawToolbarImage(p, name);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon ProgramIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128}) {

@@ -1,0 +1,642 @@
+#include "editor/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "editor/AboutDialogs.h"
+#include "editor/DialogRecords.h"
+#include "editor/GenerateDialog.h"
+#include "editor/Pictures.h"
+#include "editor/PropertiesDialogs.h"
+#include "editor/QtText.h"
+#include "editor/SmallDialogs.h"
+#include "platform/CodePage.h"
+#include "site/SiteFile.h"
+#include "site/SiteJson.h"
+
+namespace folio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRecentFiles = 4;
+
+bool IsJson(const fs::path& path) {
+    std::string ext = path.extension().string();
+    LowerAscii(ext);
+    return ext == ".json";
+}
+
+}  // namespace
+
+MainWindow::MainWindow(fs::path resources, QWidget* parent)
+    : QMainWindow(parent), messages_(this), resources_(std::move(resources)) {
+    document_ = std::make_unique<CFolio32Doc>(clock_, static_cast<DocumentUI&>(*this), messages_);
+    model_ = std::make_unique<SiteTreeModel>(*document_);
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
+
+    auto styleButtons = [this](std::int32_t style) { UpdateStyleButtons(style); };
+    tree_ = new SiteTreeView(*document_, *model_, messages_, [this](int allowed, int preset) {
+        CInsertPositionDlg record;
+        record.m_nAllowed = allowed;
+        record.m_nPosition = preset;
+        InsertPositionDialog dialog(record, this);
+        return dialog.exec() == QDialog::Accepted ? record.m_nPosition : -1;
+    });
+    title_ = new TitleEditor(*document_, styleButtons);
+    body_ = new BodyEditor(*document_, switches_, styleButtons);
+    // The views join the document in this order, so that after a reload the toolbar shows the
+    // body text's style.
+    document_->AddView(title_);
+    document_->AddView(body_);
+
+    editSplitter_ = new QSplitter(Qt::Vertical);
+    editSplitter_->addWidget(title_);
+    editSplitter_->addWidget(body_);
+    editSplitter_->setStretchFactor(1, 1);
+    editSplitter_->setSizes({60, 400});
+    mainSplitter_ = new QSplitter(Qt::Horizontal);
+    mainSplitter_->addWidget(tree_);
+    mainSplitter_->addWidget(editSplitter_);
+    mainSplitter_->setStretchFactor(1, 1);
+    mainSplitter_->setSizes({300, 500});
+    setCentralWidget(mainSplitter_);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+
+    connect(tree_, &SiteTreeView::DeletePressed, this, [this] {
+        document_->DeleteCurrent();
+        UpdateTitle();
+    });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    for (TextPane* pane : {static_cast<TextPane*>(title_), static_cast<TextPane*>(body_)}) {
+        connect(pane, &TextPane::Edited, this, &MainWindow::UpdateTitle);
+        connect(pane, &QTextEdit::undoAvailable, this, &MainWindow::UpdateActions);
+    }
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(model_.get(), signal, this, &MainWindow::UpdateTitle);
+    }
+    connect(model_.get(), &QAbstractItemModel::dataChanged, this, &MainWindow::UpdateTitle);
+    resize(900, 600);
+    UpdateActions();
+    UpdateTitle();
+}
+
+MainWindow::~MainWindow() {
+    document_->RemoveView(title_);
+    document_->RemoveView(body_);
+    // The panes go before the document and the model they show.
+    delete takeCentralWidget();
+}
+
+QAction* MainWindow::Make(const QString& name, const QString& text, const QString& prompt,
+                          const QString& tooltip) {
+    auto* action = new QAction(text, this);
+    action->setStatusTip(prompt);
+    action->setToolTip(tooltip.isEmpty() ? prompt : tooltip);
+    action->setObjectName(name);
+    actions_[name] = action;
+    return action;
+}
+
+QAction* MainWindow::Action(const QString& name) const {
+    const auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::CreateActions() {
+    // File.
+    Make("new", "&New", "Create a new document", "New")->setShortcut(QKeySequence("Ctrl+N"));
+    Make("open", "&Open...", "Open an existing document", "Open")
+        ->setShortcut(QKeySequence("Ctrl+O"));
+    Make("save", "&Save", "Save the active document", "Save")->setShortcut(QKeySequence("Ctrl+S"));
+    Make("saveas", "Save &As...", "Save the active document with a new name");
+    Make("generate", "Generate", "Generate your HTML pages")->setShortcut(QKeySequence("Ctrl+G"));
+    Make("exit", "E&xit", "Quit the application; prompts to save documents");
+    connect(Action("new"), &QAction::triggered, this, [this] {
+        if (MaybeSave()) NewSite();
+    });
+    connect(Action("open"), &QAction::triggered, this, &MainWindow::Open);
+    connect(Action("save"), &QAction::triggered, this, &MainWindow::Save);
+    connect(Action("saveas"), &QAction::triggered, this, &MainWindow::SaveAs);
+    connect(Action("generate"), &QAction::triggered, this, &MainWindow::Generate);
+    connect(Action("exit"), &QAction::triggered, this, &QWidget::close);
+    for (int i = 0; i < kRecentFiles; ++i) {
+        auto* recent = new QAction(this);
+        recent->setStatusTip(QStringLiteral("Open this document"));
+        recent->setVisible(false);
+        connect(recent, &QAction::triggered, this, [this, recent] {
+            if (MaybeSave()) OpenSite(fs::path(recent->data().toString().toStdString()));
+        });
+        recentActions_.append(recent);
+    }
+
+    // Edit: the focused editor's own commands.
+    Make("undo", "&Undo", "Undo the last action")
+        ->setShortcuts({QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")});
+    Make("cut", "Cu&t", "Cut the selection and put it on the Clipboard", "Cut")
+        ->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")});
+    Make("copy", "&Copy", "Copy the selection and put it on the Clipboard", "Copy")
+        ->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")});
+    Make("paste", "&Paste", "Insert Clipboard contents", "Paste")
+        ->setShortcuts({QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")});
+    connect(Action("undo"), &QAction::triggered, this, [this] {
+        if (QTextEdit* e = FocusedEditor()) e->undo();
+    });
+    connect(Action("cut"), &QAction::triggered, this, [this] {
+        if (QTextEdit* e = FocusedEditor()) e->cut();
+    });
+    connect(Action("copy"), &QAction::triggered, this, [this] {
+        if (QTextEdit* e = FocusedEditor()) e->copy();
+    });
+    connect(Action("paste"), &QAction::triggered, this, [this] {
+        if (QTextEdit* e = FocusedEditor()) e->paste();
+    });
+
+    // View.
+    Make("wordwrap", "WordWrap", "Enable/Disable WordWrap in edit-mode")->setCheckable(true);
+    Make("colors", "Colors", "Show the selected colors on text and background")->setCheckable(true);
+    Action("wordwrap")->setChecked(switches_.wordWrap);
+    Action("colors")->setChecked(switches_.showColors);
+    connect(Action("wordwrap"), &QAction::triggered, this, [this] {
+        body_->ToggleWordWrap();
+        Action("wordwrap")->setChecked(body_->WordWrap());
+    });
+    connect(Action("colors"), &QAction::triggered, this, [this] {
+        switches_.showColors = !switches_.showColors;
+        Action("colors")->setChecked(switches_.showColors);
+        document_->UpdateAllViews(nullptr, HINT_STORE);
+        document_->UpdateAllViews(nullptr, HINT_LOAD);
+    });
+
+    // Object (the tree's commands).
+    Make("convert", "Convert", "Convert a object to an other type");
+    Make("insertpage", "Insert Page", "Insert a new page, linked to the current item");
+    Make("insertlink", "Insert Link", "Insert a new link to the Internet");
+    Make("insertparagraph", "Insert Paragraph", "Insert a new section on the current page");
+    connect(Action("convert"), &QAction::triggered, this, &MainWindow::Convert);
+    connect(Action("insertpage"), &QAction::triggered, this, [this] { InsertObject(NODE_PAGE); });
+    connect(Action("insertlink"), &QAction::triggered, this, [this] { InsertObject(NODE_LINK); });
+    connect(Action("insertparagraph"), &QAction::triggered, this,
+            [this] { InsertObject(NODE_PARAGRAPH); });
+
+    // HTML (the body text's commands; the paragraph also in the title).
+    Make("paragraph", "Paragraph ", "Insert a paragraph tag")
+        ->setShortcuts({QKeySequence("Ctrl+Return"), QKeySequence("Ctrl+Enter")});
+    Make("bold", "Bold text", "Insert the Bold text HTML tag")->setShortcut(QKeySequence("Ctrl+B"));
+    Make("italic", "Italic Text", "Insert the Italic text HTML tag")
+        ->setShortcut(QKeySequence("Ctrl+I"));
+    Make("typewriter", "Typewriter font", "Insert the typewriter font HTML tag");
+    Make("htmllink", "Insert Link", "Insert a link to another resource in the text");
+    Make("htmlimage", "Insert Image", "Insert an image into the text at the current position");
+    Make("ul", "Insert unnumbered List", "Insert an unnumbered HTML list in the text");
+    Make("ol", "Insert numbered List", "Insert an numbered HTML list in the text");
+    Make("toc", "Insert Table Of Contents macro", "Insert the table of contents macro");
+    connect(Action("paragraph"), &QAction::triggered, this, [this] {
+        if (pane_ == Pane::Title) {
+            title_->InsertParagraph();
+        } else {
+            body_->InsertParagraph();
+        }
+    });
+    const std::pair<const char*, std::pair<const char*, const char*>> tags[] = {
+        {"bold", {"<b>", "</b>"}},           {"italic", {"<i>", "</i>"}},
+        {"typewriter", {"<tt>", "</tt>"}},   {"ul", {"\n<UL>\n<LI>", "\n</UL>"}},
+        {"ol", {"\n<OL>\n<LI>", "\n</OL>"}}, {"toc", {"[$i]", ""}},
+    };
+    for (const auto& [name, pair] : tags) {
+        const QString open = QString::fromLatin1(pair.first),
+                      close = QString::fromLatin1(pair.second);
+        connect(Action(name), &QAction::triggered, this,
+                [this, open, close] { body_->InsertTags(open, close); });
+    }
+    connect(Action("htmllink"), &QAction::triggered, this, [this] {
+        CLinkDlg record;
+        LinkDialog dialog(record, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        body_->InsertTags(QStringLiteral("<A HREF=\"") + ToQt(record.m_strReference) +
+                          QStringLiteral("\">") + ToQt(record.m_strDescription) +
+                          QStringLiteral("</A>"));
+    });
+    connect(Action("htmlimage"), &QAction::triggered, this, [this] {
+        CImageDlg record;
+        ImageDialog dialog(record, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        body_->InsertTags(QStringLiteral("<IMG SRC=\"") + ToQt(record.m_strFileName) +
+                          QStringLiteral("\"></IMG>"));
+    });
+
+    // Styles (toolbar only): alignment and font of whichever editor has the focus.
+    const struct {
+        const char* name;
+        const char* prompt;
+        std::int32_t mask, value;
+    } styles[] = {
+        {"left", "Left alignment", STYLE_ALIGN_MASK, ALIGN_LEFT},
+        {"center", "Center aligmnent", STYLE_ALIGN_MASK, ALIGN_CENTER},
+        {"right", "Right alignment", STYLE_ALIGN_MASK, ALIGN_RIGHT},
+        {"h1", "H1 - Large, bold fomt for page headline", STYLE_FONT_MASK, FONT_H1},
+        {"h2", "H2, Large, bold font, used for seaction headlines", STYLE_FONT_MASK, FONT_H2},
+        {"h3", "H3 - Smaller but still large, bold font. Used for section headlines and paragraphs",
+         STYLE_FONT_MASK, FONT_H3},
+        {"h4", "H4 - Normal sized bold font", STYLE_FONT_MASK, FONT_H4},
+        {"normal", "Normal text", STYLE_FONT_MASK, FONT_NORMAL},
+        {"hide", "Hide the text. Use when you only want to show an image.", STYLE_FONT_MASK,
+         FONT_HIDDEN},
+    };
+    for (const auto& s : styles) {
+        QAction* action =
+            Make(s.name, QString::fromLatin1(s.prompt), QString::fromLatin1(s.prompt));
+        action->setCheckable(true);
+        const std::int32_t mask = s.mask, value = s.value;
+        connect(action, &QAction::triggered, this, [this, mask, value] {
+            TextPane* editor = pane_ == Pane::Title ? static_cast<TextPane*>(title_)
+                                                    : static_cast<TextPane*>(body_);
+            editor->ToggleStyle(mask, value);
+            UpdateTitle();
+        });
+    }
+
+    // Properties, About and Origin.
+    Make("docprops", "Document default properties", "Document default properties");
+    Make("objprops", "Properties of the current object", "Properties of the current object");
+    Make("about", "&About Folio32...", "Display program information, version number and copyright",
+         "About");
+    Make("origin", "Origin of this program", "Origin of this program");
+    connect(Action("docprops"), &QAction::triggered, this, [this] {
+        document_->OnDocumentProperties();
+        UpdateTitle();
+    });
+    connect(Action("objprops"), &QAction::triggered, this, [this] {
+        document_->OnObjectProperties();
+        UpdateTitle();
+    });
+    connect(Action("about"), &QAction::triggered, this, [this] {
+        AboutDialog dialog(this);
+        dialog.exec();
+    });
+    connect(Action("origin"), &QAction::triggered, this, [this] {
+        OriginDialog dialog(this);
+        dialog.exec();
+    });
+
+    // F6 and Shift+F6 go to the next and the previous pane.
+    Make("nextpane", "Next Pane", "Switch to the next window pane")
+        ->setShortcut(QKeySequence("F6"));
+    Make("prevpane", "Previous Pane", "Switch back to the previous window pane")
+        ->setShortcut(QKeySequence("Shift+F6"));
+    connect(Action("nextpane"), &QAction::triggered, this, [this] { CyclePane(1); });
+    connect(Action("prevpane"), &QAction::triggered, this, [this] { CyclePane(-1); });
+    addAction(Action("nextpane"));
+    addAction(Action("prevpane"));
+
+    for (const char* icon :
+         {"new", "open", "save", "cut", "copy", "paste", "left", "center", "right", "h1", "h2",
+          "h3", "h4", "normal", "hide", "docprops", "objprops", "about", "origin"}) {
+        Action(icon)->setIcon(ToolbarIcon(QString::fromLatin1(icon)));
+    }
+    Action("insertpage")->setIcon(ToolbarIcon(QStringLiteral("page")));
+    Action("insertparagraph")->setIcon(ToolbarIcon(QStringLiteral("paragraph")));
+    Action("insertlink")->setIcon(ToolbarIcon(QStringLiteral("link")));
+}
+
+void MainWindow::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addActions({Action("new"), Action("open"), Action("save"), Action("saveas")});
+    file->addSeparator();
+    file->addAction(Action("generate"));
+    file->addSeparator();
+    file->addActions(recentActions_);
+    QAction* recentEnd = file->addSeparator();
+    recentEnd->setObjectName(QStringLiteral("recentSeparator"));
+    file->addAction(Action("exit"));
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(Action("undo"));
+    edit->addSeparator();
+    edit->addActions({Action("cut"), Action("copy"), Action("paste")});
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    // The toolbar's and status bar's toggles are added when they exist.
+    view->setObjectName(QStringLiteral("viewMenu"));
+    QMenu* object = menuBar()->addMenu(QStringLiteral("Object"));
+    object->addActions(
+        {Action("convert"), Action("insertpage"), Action("insertlink"), Action("insertparagraph")});
+    QMenu* html = menuBar()->addMenu(QStringLiteral("HTML"));
+    html->addActions({Action("paragraph"), Action("bold"), Action("italic"), Action("typewriter")});
+    html->addSeparator();
+    html->addActions(
+        {Action("htmllink"), Action("htmlimage"), Action("ul"), Action("ol"), Action("toc")});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(Action("about"));
+    ShowRecent();
+}
+
+void MainWindow::CreateToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
+    bar->setObjectName(QStringLiteral("toolbar"));
+    bar->setIconSize(QSize(16, 15));
+    bar->addActions({Action("new"), Action("open"), Action("save")});
+    bar->addSeparator();
+    bar->addActions({Action("insertpage"), Action("insertparagraph"), Action("insertlink")});
+    bar->addSeparator();
+    bar->addActions({Action("cut"), Action("copy"), Action("paste")});
+    bar->addSeparator();
+    bar->addActions({Action("left"), Action("center"), Action("right")});
+    bar->addSeparator();
+    bar->addActions(
+        {Action("h1"), Action("h2"), Action("h3"), Action("h4"), Action("normal"), Action("hide")});
+    bar->addSeparator();
+    bar->addActions({Action("docprops"), Action("objprops")});
+    bar->addSeparator();
+    bar->addActions({Action("about"), Action("origin")});
+    QAction* toggle = bar->toggleViewAction();
+    toggle->setText(QStringLiteral("&Toolbar"));
+    toggle->setStatusTip(QStringLiteral("Show or hide the toolbar"));
+    actions_["toolbar"] = toggle;
+    QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
+    view->addAction(toggle);
+}
+
+void MainWindow::CreateStatusBar() {
+    ready_ = new QLabel(QStringLiteral("Ready"));
+    statusBar()->addWidget(ready_, 1);
+    // The key indicators. This system cannot read the lock keys' state for the window, so
+    // they show in grey, as the original showed an indicator that is off.
+    for (const char* key : {"CAP", "NUM", "SCRL"}) {
+        auto* label = new QLabel(QString::fromLatin1(key));
+        label->setEnabled(false);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAccessibleName(QString::fromLatin1(key));
+        statusBar()->addPermanentWidget(label);
+    }
+    auto* toggle = new QAction(QStringLiteral("&Status Bar"), this);
+    toggle->setCheckable(true);
+    toggle->setChecked(true);
+    toggle->setStatusTip(QStringLiteral("Show or hide the status bar"));
+    connect(toggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    actions_["statusbar"] = toggle;
+    QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
+    view->addAction(toggle);
+    view->addSeparator();
+    view->addActions({Action("wordwrap"), Action("colors")});
+}
+
+void MainWindow::FocusChanged(QWidget* now) {
+    for (QWidget* w = now; w; w = w->parentWidget()) {
+        if (w == tree_) {
+            pane_ = Pane::Tree;
+        } else if (w == title_) {
+            pane_ = Pane::Title;
+        } else if (w == body_) {
+            pane_ = Pane::Body;
+        } else {
+            continue;
+        }
+        UpdateActions();
+        return;
+    }
+}
+
+void MainWindow::CyclePane(int step) {
+    QWidget* panes[] = {tree_, title_, body_};
+    const int now = pane_ == Pane::Tree ? 0 : pane_ == Pane::Title ? 1 : 2;
+    panes[(now + step + 3) % 3]->setFocus(Qt::ShortcutFocusReason);
+}
+
+QTextEdit* MainWindow::FocusedEditor() const {
+    if (pane_ == Pane::Title) return title_;
+    if (pane_ == Pane::Body) return body_;
+    return nullptr;
+}
+
+void MainWindow::UpdateActions() {
+    const bool tree = pane_ == Pane::Tree, titlePane = pane_ == Pane::Title,
+               bodyPane = pane_ == Pane::Body, editor = titlePane || bodyPane;
+    for (const char* name : {"convert", "insertpage", "insertlink", "insertparagraph"}) {
+        Action(name)->setEnabled(tree);
+    }
+    for (const char* name : {"left", "center", "right", "h1", "h2", "h3", "h4", "normal",
+                             "paragraph", "cut", "copy", "paste"}) {
+        Action(name)->setEnabled(editor);
+    }
+    Action("undo")->setEnabled(editor && FocusedEditor()->document()->isUndoAvailable());
+    Action("hide")->setEnabled(titlePane);
+    for (const char* name : {"bold", "italic", "typewriter", "htmllink", "htmlimage", "ul", "ol",
+                             "toc", "wordwrap", "colors"}) {
+        Action(name)->setEnabled(bodyPane);
+    }
+}
+
+void MainWindow::UpdateStyleButtons(std::int32_t style) {
+    const std::int32_t font = style & STYLE_FONT_MASK, align = style & STYLE_ALIGN_MASK;
+    Action("h1")->setChecked(font == FONT_H1);
+    Action("h2")->setChecked(font == FONT_H2);
+    Action("h3")->setChecked(font == FONT_H3);
+    Action("h4")->setChecked(font == FONT_H4);
+    Action("normal")->setChecked(font == FONT_NORMAL);
+    Action("hide")->setChecked(font == FONT_HIDDEN);
+    Action("left")->setChecked(align == ALIGN_LEFT);
+    Action("right")->setChecked(align == ALIGN_RIGHT);
+    Action("center")->setChecked(align == ALIGN_CENTER);
+}
+
+void MainWindow::UpdateTitle() {
+    const QString name = path_.empty() ? QStringLiteral("Untitled")
+                                       : QString::fromStdString(path_.filename().string());
+    setWindowTitle(name + QStringLiteral("[*] - Folio32"));
+    setWindowModified(document_->IsModified());
+}
+
+bool MainWindow::RunDocumentProperties(CDocProperties& properties) {
+    DocPropertiesDialog dialog(properties, resources_, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool MainWindow::RunObjectProperties(CDocInfo& info) {
+    const int kind = document_->m_pCurrent ? document_->m_pCurrent->m_nType : NODE_PAGE;
+    ObjectPropertiesDialog dialog(info, document_->m_Properties, kind, resources_, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void MainWindow::StoreEditors() { document_->UpdateAllViews(nullptr, HINT_STORE); }
+
+bool MainWindow::MaybeSave() {
+    StoreEditors();
+    if (!document_->IsModified()) return true;
+    const QString name = path_.empty() ? QStringLiteral("Untitled")
+                                       : QString::fromStdString(path_.filename().string());
+    switch (messages_.Show(FromQt(QStringLiteral("Save changes to %1?").arg(name)), "Folio32",
+                           MsgIcon::Exclamation, MsgButtons::YesNoCancel)) {
+        case MsgAnswer::Yes:
+            return Save();
+        case MsgAnswer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MainWindow::NewSite() {
+    StoreEditors();
+    if (!document_->OnNewDocument()) return false;
+    path_.clear();
+    UpdateTitle();
+    return true;
+}
+
+bool MainWindow::OpenSite(const fs::path& path) {
+    StoreEditors();
+    std::string error;
+    bool ok = false;
+    if (IsJson(path)) {
+        SiteContents site{document_->m_Properties, SiteTree{},
+                          document_->m_GenerateDlg.m_strDestDir,
+                          document_->m_GenerateDlg.m_strSpare};
+        ok = LoadSiteJsonFile(path, site, clock_.Now(), error);
+        if (ok) {
+            document_->ReplaceSite(std::move(site.properties), std::move(site.tree),
+                                   std::move(site.destDir), std::move(site.spare));
+        }
+    } else {
+        ok = document_->OnOpenDocument(path, error);
+    }
+    if (!ok) {
+        messages_.Show(error, "Folio32", MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    path_ = path;
+    AddRecent(path);
+    UpdateTitle();
+    return true;
+}
+
+bool MainWindow::SaveSite(const fs::path& path) {
+    StoreEditors();
+    std::string error;
+    bool ok = false;
+    if (IsJson(path)) {
+        ok = SaveSiteJsonFile(path, document_->m_Properties, document_->m_Tree,
+                              document_->m_GenerateDlg.m_strDestDir,
+                              document_->m_GenerateDlg.m_strSpare, error);
+        if (ok) document_->SetModifiedFlag(false);
+    } else {
+        ok = document_->OnSaveDocument(path, error);
+    }
+    if (!ok) {
+        messages_.Show(error, "Folio32", MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    path_ = path;
+    AddRecent(path);
+    UpdateTitle();
+    return true;
+}
+
+void MainWindow::Open() {
+    if (!MaybeSave()) return;
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open"), QString(),
+        QStringLiteral("Folio Files (*.fol *.FOL);;JSON sites (*.json);;All Files (*)"));
+    if (!file.isEmpty()) OpenSite(fs::path(file.toStdString()));
+}
+
+bool MainWindow::Save() { return path_.empty() ? SaveAs() : SaveSite(path_); }
+
+bool MainWindow::SaveAs() {
+    const QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save As"), QString::fromStdString(path_.string()),
+        QStringLiteral("Folio Files (*.fol);;JSON sites (*.json)"));
+    return !file.isEmpty() && SaveSite(fs::path(file.toStdString()));
+}
+
+void MainWindow::Generate() {
+    StoreEditors();
+    GenerateDialog dialog(document_->m_GenerateDlg, document_->m_Tree, document_->m_Properties,
+                          resources_, program_, this);
+    dialog.exec();
+}
+
+void MainWindow::InsertObject(std::int32_t kind) {
+    const PositionChoice choice = document_->PrepareInsert();
+    CInsertObjectDlg record;
+    record.m_nAllowed = choice.allowed;
+    record.m_nPosition = choice.position;
+    InsertObjectDialog dialog(record, this);
+    if (dialog.exec() != QDialog::Accepted || record.m_strTag.empty()) return;
+    document_->InsertObject(kind, record.m_strTag, record.m_nPosition);
+    UpdateTitle();
+}
+
+void MainWindow::Convert() {
+    if (!document_->m_pCurrent) return;
+    CObjectTypeDlg record;
+    record.m_nType = document_->m_pCurrent->m_nType;
+    record.m_nAllowed = document_->ConvertAllowedMask();
+    ObjectTypeDialog dialog(record, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    document_->ConvertCurrent(record.m_nType);
+    UpdateTitle();
+}
+
+void MainWindow::AddRecent(const fs::path& path) {
+    QSettings settings;
+    QStringList files = settings.value(QStringLiteral("RecentFiles")).toStringList();
+    const QString file = QString::fromStdString(fs::absolute(path).lexically_normal().string());
+    files.removeAll(file);
+    files.prepend(file);
+    while (files.size() > kRecentFiles) files.removeLast();
+    settings.setValue(QStringLiteral("RecentFiles"), files);
+    ShowRecent();
+}
+
+void MainWindow::ShowRecent() {
+    const QStringList files = QSettings().value(QStringLiteral("RecentFiles")).toStringList();
+    for (int i = 0; i < kRecentFiles; ++i) {
+        QAction* action = recentActions_[i];
+        if (i < files.size()) {
+            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(
+                QString::fromStdString(fs::path(files[i].toStdString()).filename().string())));
+            action->setData(files[i]);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (MaybeSave()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    if (MaybeSave()) OpenSite(fs::path(urls.first().toLocalFile().toStdString()));
+}
+
+}  // namespace folio

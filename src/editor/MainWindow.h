@@ -1,0 +1,104 @@
+// The main window of folio32: menus, toolbar and status bar over three panes, the site tree on
+// the left and the title above the body text on the right. It runs the document's commands and
+// its dialogs; the site itself lives in the CFolio32Doc it owns.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSplitter>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "editor/MessageBoxSink.h"
+#include "editor/SiteTreeModel.h"
+#include "editor/SiteTreeView.h"
+#include "editor/TextPanes.h"
+#include "generator/Generator.h"
+#include "site/Clock.h"
+#include "site/Document.h"
+
+namespace folio {
+
+class MainWindow final : public QMainWindow, private DocumentUI {
+    Q_OBJECT
+  public:
+    // `resources` holds the templates and pictures; `shared` lists the folders the resources
+    // are looked for in when a site is opened (see FindResourceFolder).
+    explicit MainWindow(std::filesystem::path resources, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    CFolio32Doc& Document() { return *document_; }
+    SiteTreeView& Tree() { return *tree_; }
+    TitleEditor& Title() { return *title_; }
+    BodyEditor& Body() { return *body_; }
+    // The action of a command, by the name the tests and the toolbar use.
+    QAction* Action(const QString& name) const;
+    const std::filesystem::path& SitePath() const { return path_; }
+
+    // File New: the "Document Properties" dialog, then an empty site. False on Cancel.
+    bool NewSite();
+    // Opens a .fol or .json site; a message names the file and the place on failure.
+    bool OpenSite(const std::filesystem::path& path);
+    // Saves to `path` in the format its extension names.
+    bool SaveSite(const std::filesystem::path& path);
+    // The editors' texts go into the current object.
+    void StoreEditors();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    enum class Pane { Tree, Title, Body };
+
+    bool RunDocumentProperties(CDocProperties& properties) override;
+    bool RunObjectProperties(CDocInfo& info) override;
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    QAction* Make(const QString& name, const QString& text, const QString& prompt,
+                  const QString& tooltip = {});
+    // Enables the commands of the pane that has the focus, in one place.
+    void UpdateActions();
+    void UpdateStyleButtons(std::int32_t style);
+    void UpdateTitle();
+    void FocusChanged(QWidget* now);
+    void CyclePane(int step);
+    QTextEdit* FocusedEditor() const;
+
+    // Whether the open site may be replaced: stores the editors and asks to save a modified
+    // site (Yes, No, Cancel).
+    bool MaybeSave();
+    void Open();
+    bool Save();
+    bool SaveAs();
+    void Generate();
+    void InsertObject(std::int32_t kind);
+    void Convert();
+    void AddRecent(const std::filesystem::path& path);
+    void ShowRecent();
+
+    SystemClock clock_;
+    MessageBoxSink messages_;
+    std::unique_ptr<CFolio32Doc> document_;
+    std::filesystem::path resources_;
+    std::filesystem::path path_;
+    GeneratorProgram program_;
+    EditorSwitches switches_;
+    std::unique_ptr<SiteTreeModel> model_;
+    SiteTreeView* tree_ = nullptr;
+    TitleEditor* title_ = nullptr;
+    BodyEditor* body_ = nullptr;
+    QSplitter* mainSplitter_ = nullptr;
+    QSplitter* editSplitter_ = nullptr;
+    Pane pane_ = Pane::Tree;
+    std::map<QString, QAction*> actions_;
+    QList<QAction*> recentActions_;
+    QLabel* ready_ = nullptr;
+};
+
+}  // namespace folio

@@ -1,0 +1,193 @@
+#include "editor/SiteTreeView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace folio {
+
+SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageSink& messages,
+                           std::function<int(int, int)> askPosition, QWidget* parent)
+    : QTreeView(parent),
+      document_(document),
+      model_(model),
+      messages_(messages),
+      askPosition_(std::move(askPosition)) {
+    setModel(&model_);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setIndentation(16);
+    setIconSize(QSize(14, 12));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setDragEnabled(false);  // the drag below is the tree's own, as the Part's tree control had
+    setAccessibleName(QStringLiteral("Site"));
+    scrollTimer_.setInterval(100);
+    connect(&scrollTimer_, &QTimer::timeout, this, &SiteTreeView::AutoScroll);
+    connect(&model_, &SiteTreeModel::SelectionMoved, this, [this] { ShowSelection(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (SiteItem* root = document_.m_Tree.Root()) expand(model_.IndexOf(root));
+        ShowSelection();
+    });
+    // The expand state lives in the site tree too: what the user opens or closes is kept
+    // there, and an item the document opens (the one an insert went under) opens here.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (SiteItem* item = SiteTreeModel::ItemOf(index); item && !item->Expanded()) {
+            document_.m_Tree.Expand(item, true);
+        }
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (SiteItem* item = SiteTreeModel::ItemOf(index); item && item->Expanded()) {
+            document_.m_Tree.Expand(item, false);
+        }
+    });
+    connect(&model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex&) {
+                // The tree's expand state shows: an item the document expands opens.
+                if (SiteItem* item = SiteTreeModel::ItemOf(from)) {
+                    if (item->Expanded() && !isExpanded(from)) expand(from);
+                }
+            });
+}
+
+void SiteTreeView::ShowSelection() {
+    SiteItem* selected = document_.m_Tree.Selection();
+    // The selection is never hidden inside a collapsed branch.
+    for (SiteItem* up = selected ? selected->Parent() : nullptr; up; up = up->Parent()) {
+        const QModelIndex index = model_.IndexOf(up);
+        if (!isExpanded(index)) expand(index);
+    }
+    const QModelIndex current = model_.IndexOf(selected);
+    if (current == currentIndex()) return;
+    syncing_ = true;
+    setCurrentIndex(current);
+    syncing_ = false;
+    if (current.isValid()) scrollTo(current);
+}
+
+void SiteTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (syncing_ || dragging_) return;
+    SiteItem* item = SiteTreeModel::ItemOf(current);
+    if (item && item != document_.m_Tree.Selection()) document_.SelectItem(item);
+}
+
+void SiteTreeView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
+        emit DeletePressed();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void SiteTreeView::mousePressEvent(QMouseEvent* event) {
+    pressItem_ = nullptr;
+    if (event->button() == Qt::LeftButton) {
+        pressPos_ = event->position().toPoint();
+        pressItem_ = SiteTreeModel::ItemOf(indexAt(pressPos_));
+        if (pressItem_) {
+            // A press on an item may start a drag, which leaves the selection where it is; the
+            // press is handed on when the button comes up without one.
+            pressModifiers_ = event->modifiers();
+            return;
+        }
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void SiteTreeView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (!dragging_) {
+        if ((event->buttons() & Qt::LeftButton) && pressItem_ &&
+            (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            BeginDrag();
+        } else if (!pressItem_) {
+            QTreeView::mouseMoveEvent(event);
+        }
+        return;
+    }
+    // Over an item it becomes the target; over empty space the last target stays.
+    if (SiteItem* item = SiteTreeModel::ItemOf(indexAt(pos))) model_.SetDropTarget(item);
+}
+
+void SiteTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        Drop(model_.DropTarget());
+        return;
+    }
+    if (pressItem_ && event->button() == Qt::LeftButton) {
+        pressItem_ = nullptr;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(pressPos_),
+                          viewport()->mapToGlobal(QPointF(pressPos_)), Qt::LeftButton,
+                          Qt::LeftButton, pressModifiers_);
+        QTreeView::mousePressEvent(&press);
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void SiteTreeView::BeginDrag() {
+    dragging_ = true;
+    dragItem_ = pressItem_;
+    pressItem_ = nullptr;
+    model_.SetDropTarget(nullptr);
+    scrollTo(model_.IndexOf(dragItem_));
+    const std::int32_t kind = dragItem_->Node() ? dragItem_->Node()->m_nType : NODE_PAGE;
+    const int dragged = GetNodeImage(kind, false, IMAGE_DRAGGED);
+    document_.m_Tree.SetImages(dragItem_, dragged, dragged);
+    viewport()->setCursor(Qt::DragMoveCursor);
+    scrollTimer_.start();
+}
+
+void SiteTreeView::AutoScroll() {
+    SiteItem* target = model_.DropTarget();
+    if (!dragging_ || !target) return;
+    const QModelIndex index = model_.IndexOf(target);
+    scrollTo(index);
+    const QRect area = viewport()->rect();
+    auto show = [this](const SiteItem* item) {
+        if (item) scrollTo(model_.IndexOf(item));
+    };
+    if (indexAt(QPoint(area.left() + 1, area.top() + 1)) == index) {
+        // The first row shown: show the one above it.
+        show(target->Prev() ? target->Prev() : target->Parent());
+    } else {
+        const QModelIndex below = indexBelow(index);
+        if (!below.isValid() || !area.intersects(visualRect(below))) {
+            show(target->Next() ? target->Next() : target->FirstChild());
+        }
+    }
+}
+
+void SiteTreeView::Drop(SiteItem* target) {
+    SiteItem* dragged = dragItem_;
+    EndDrag();
+    if (!document_.CanDrop(dragged, target)) {
+        model_.SetDropTarget(nullptr);
+        messages_.Beep();
+        document_.m_Tree.RefreshImages(dragged);
+        document_.SetModifiedFlag();
+        return;
+    }
+    const std::int32_t kind = target->Node() ? target->Node()->m_nType : NODE_PAGE;
+    const int dropImage = GetNodeImage(kind, false, IMAGE_DROPTARGET);
+    document_.m_Tree.SetImages(target, dropImage, dropImage);
+    const PositionChoice choice = document_.PrepareDrop(target);
+    model_.SetDropTarget(nullptr);
+    const int position = askPosition_(choice.allowed, choice.position);
+    document_.m_Tree.RefreshImages(dragged);
+    document_.m_Tree.RefreshImages(target);
+    if (position >= 0) {
+        document_.DropItem(dragged, target, position);
+        ShowSelection();
+    }
+    document_.SetModifiedFlag();
+}
+
+void SiteTreeView::EndDrag() {
+    dragging_ = false;
+    dragItem_ = nullptr;
+    scrollTimer_.stop();
+    viewport()->unsetCursor();
+}
+
+}  // namespace folio

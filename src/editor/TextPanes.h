@@ -1,0 +1,99 @@
+// The two editors of the right-hand panes: the title of the current object above its body
+// text. Each is a view of the document: update hint 1 stores its text into the current node,
+// hint 0 reloads text, font and alignment from it.
+#pragma once
+
+#include <QTextEdit>
+#include <functional>
+
+#include "site/Document.h"
+
+namespace folio {
+
+// What the window keeps for both editors while the program runs (the original's program-wide
+// switches), both on at start.
+struct EditorSwitches {
+    bool wordWrap = true;
+    bool showColors = true;
+};
+
+// The font an editor shows a style word's font field in: its face, size and weight.
+struct StyleFont {
+    QString face;  // empty: the desktop's own font
+    int points = 12;
+    bool bold = false;
+};
+StyleFont FontForStyle(std::int32_t style, bool title);
+
+class TextPane : public QTextEdit, public DocView {
+    Q_OBJECT
+  public:
+    // `styleButtons` shows a style word on the toolbar (0 clears the nine buttons).
+    TextPane(CFolio32Doc& document, std::function<void(std::int32_t)> styleButtons,
+             QWidget* parent);
+
+    void OnUpdate(DocView* sender, int hint) override;
+    // Clears the field of the style word, then sets it to `value` unless it held that value.
+    void ToggleStyle(std::int32_t mask, std::int32_t value);
+    std::int32_t CurrentStyle() const;
+
+  signals:
+    void Edited();
+
+  protected:
+    virtual std::string& Text(CNode& node) const = 0;
+    virtual std::int32_t& Style(CNode& node) const = 0;
+    virtual void Reload();
+    void Store();
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+    CFolio32Doc& document_;
+    std::function<void(std::int32_t)> styleButtons_;
+    bool loading_ = false;
+};
+
+// The title editor: no wrapping, always left-aligned, no colours.
+class TitleEditor final : public TextPane {
+    Q_OBJECT
+  public:
+    TitleEditor(CFolio32Doc& document, std::function<void(std::int32_t)> styleButtons,
+                QWidget* parent = nullptr);
+    // The paragraph command: the selection becomes "</p><p>".
+    void InsertParagraph();
+
+  protected:
+    std::string& Text(CNode& node) const override { return node.m_strName; }
+    std::int32_t& Style(CNode& node) const override { return node.m_nNameStyle; }
+    void Reload() override;
+};
+
+// The body-text editor: wraps and aligns as chosen, shows the page's colours while it does not
+// have the focus, and inserts HTML tags around the selection.
+class BodyEditor final : public TextPane {
+    Q_OBJECT
+  public:
+    BodyEditor(CFolio32Doc& document, EditorSwitches& switches,
+               std::function<void(std::int32_t)> styleButtons, QWidget* parent = nullptr);
+
+    // Inserts `open` before and `close` after the selection, which stays selected between
+    // them (with no selection the caret ends between the two). One undoable edit.
+    void InsertTags(const QString& open, const QString& close = {});
+    void InsertParagraph();
+    void ToggleWordWrap();
+    bool WordWrap() const;
+
+  protected:
+    std::string& Text(CNode& node) const override { return node.m_strText; }
+    std::int32_t& Style(CNode& node) const override { return node.m_nTextStyle; }
+    void Reload() override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void ApplyLayout();
+    void ApplyColours();
+    EditorSwitches& switches_;
+};
+
+}  // namespace folio

@@ -1,0 +1,431 @@
+// The editor window on the real widgets: start, the tree's commands, the two editors, the
+// toolbar's state, saving and the questions before a site is replaced.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolBar>
+#include <random>
+
+#include "DialogTestSupport.h"
+#include "editor/MainWindow.h"
+#include "editor/QtText.h"
+
+namespace folio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kShare = FOLIO32_SHARE_DIR;
+
+// Presses `buttonText` in the next modal dialog after `act` has run on it.
+void AnswerNextDialog(const QString& buttonText, std::function<void(QWidget*)> act = {}) {
+    OnNextModal([buttonText, act](QWidget* w) {
+        if (act) act(w);
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->text() == buttonText && b->isVisible()) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << buttonText.toStdString() << " in "
+                      << w->windowTitle().toStdString();
+        w->close();
+    });
+}
+
+void TypeTag(QWidget* dialog, const QString& tag, const QString& position = {}) {
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) {
+        if (e->accessibleName() == "Tag") QTest::keyClicks(e, tag);
+    }
+    if (position.isEmpty()) return;
+    for (QRadioButton* r : dialog->findChildren<QRadioButton*>()) {
+        if (r->text() == position) r->click();
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().clear();
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("folio_window_" + std::to_string(rd()));
+        fs::create_directories(dir);
+        window = std::make_unique<MainWindow>(kShare);
+    }
+    void TearDown() override {
+        window->Document().SetModifiedFlag(false);
+        window.reset();
+        fs::remove_all(dir);
+    }
+    void OpenExample() {
+        ASSERT_TRUE(window->OpenSite(kShare / "example" / "site.json"));
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    SiteItem* Find(const std::string& tag) {
+        for (SiteItem* i = window->Document().m_Tree.Root(); i; i = SiteTree::NextInPreorder(i)) {
+            if (i->Label() == tag) return i;
+        }
+        return nullptr;
+    }
+    SiteTreeModel& Model() { return *static_cast<SiteTreeModel*>(window->Tree().model()); }
+    void Select(SiteItem* item) {
+        window->Tree().setCurrentIndex(Model().IndexOf(item));
+        QApplication::processEvents();
+    }
+    std::vector<std::string> Children(SiteItem* item) {
+        std::vector<std::string> labels;
+        for (SiteItem* c = item->FirstChild(); c; c = c->Next()) labels.push_back(c->Label());
+        return labels;
+    }
+    void Focus(QWidget* w) {
+        w->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+    }
+
+    fs::path dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, ANewSiteStartsWithTheDocumentPropertiesAndOneIndexPage) {
+    AnswerNextDialog("OK");
+    ASSERT_TRUE(window->NewSite());
+    SiteItem* root = window->Document().m_Tree.Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Label(), "Index");
+    EXPECT_EQ(root->Next(), nullptr);
+    EXPECT_EQ(Model().rowCount({}), 1);
+    EXPECT_EQ(window->windowTitle(), "Untitled[*] - Folio32");
+    EXPECT_FALSE(window->isWindowModified());
+    AnswerNextDialog("Cancel");
+    EXPECT_FALSE(window->NewSite());
+    EXPECT_EQ(window->Document().m_Tree.Root(), root);  // Cancel keeps the open site
+}
+
+TEST_F(MainWindowTest, OpeningAMissingSiteNamesTheFile) {
+    QString text;
+    AnswerNextMessageBox(QMessageBox::Ok, &text);
+    EXPECT_FALSE(window->OpenSite(dir / "missing.fol"));
+    EXPECT_TRUE(text.contains("missing.fol")) << text.toStdString();
+}
+
+TEST_F(MainWindowTest, TypedTextEndsUpInTheObjectThatWasSelectedWhileTyping) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    SiteItem* about = Find("about");
+    ASSERT_TRUE(news && about);
+    Select(news);
+    EXPECT_EQ(FromQt(window->Title().toPlainText()), news->Node()->m_strName);
+    Focus(&window->Body());
+    window->Body().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&window->Body(), "Typed.");
+    EXPECT_TRUE(window->isWindowModified());
+    Select(about);
+    EXPECT_TRUE(news->Node()->m_strText.ends_with("Typed.")) << news->Node()->m_strText;
+    EXPECT_EQ(about->Node()->m_strText.find("Typed."), std::string::npos);
+    // Line breaks are CR LF in the node.
+    Select(news);
+    window->Body().setPlainText("one\ntwo");
+    Select(about);
+    EXPECT_EQ(news->Node()->m_strText, "one\r\ntwo");
+}
+
+TEST_F(MainWindowTest, InsertPlacesTheNewObjectAsTheDialogSays) {
+    OpenExample();
+    SiteItem* members = Find("members");
+    ASSERT_NE(members, nullptr);
+    Select(members);
+    const std::vector<std::string> before = Children(members);
+    Focus(&window->Tree());
+    AnswerNextDialog("OK", [](QWidget* w) { TypeTag(w, "aaa"); });
+    window->Action("insertparagraph")->trigger();
+    std::vector<std::string> expected = {"aaa"};
+    expected.insert(expected.end(), before.begin(), before.end());
+    EXPECT_EQ(Children(members), expected);                     // as child, sorted
+    EXPECT_EQ(window->Document().m_Tree.Selection(), members);  // not selected
+    EXPECT_TRUE(window->Tree().isExpanded(Model().IndexOf(members)));
+    // With the root selected only "As child" can be chosen.
+    Select(window->Document().m_Tree.Root());
+    bool beforeEnabled = true;
+    AnswerNextDialog("Cancel", [&](QWidget* w) {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
+            if (r->text() == "Before") beforeEnabled = r->isEnabled();
+        }
+    });
+    window->Action("insertpage")->trigger();
+    EXPECT_FALSE(beforeEnabled);
+}
+
+TEST_F(MainWindowTest, ConvertOffersWhatTheObjectMayBecome) {
+    OpenExample();
+    Focus(&window->Tree());
+    Select(window->Document().m_Tree.Root());
+    std::vector<bool> enabled;
+    AnswerNextDialog("Cancel", [&](QWidget* w) {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) enabled.push_back(r->isEnabled());
+    });
+    window->Action("convert")->trigger();
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, false}));
+    SiteItem* about = Find("about");
+    Select(about);
+    AnswerNextDialog("OK", [](QWidget* w) {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
+            if (r->text() == "Link") r->click();
+        }
+    });
+    window->Action("convert")->trigger();
+    EXPECT_EQ(about->Node()->m_nType, NODE_LINK);
+    EXPECT_EQ(about->Image(), GetNodeImage(NODE_LINK, false, IMAGE_NORMAL));
+}
+
+TEST_F(MainWindowTest, DeleteRefusesTheRootAndSelectsTheNextObject) {
+    OpenExample();
+    Focus(&window->Tree());
+    Select(window->Document().m_Tree.Root());
+    window->Document().SetModifiedFlag(false);
+    QString text;
+    AnswerNextMessageBox(QMessageBox::Ok, &text);
+    QTest::keyClick(&window->Tree(), Qt::Key_Delete);
+    EXPECT_EQ(text, "You can't delete the root object.");
+    EXPECT_TRUE(window->Document().IsModified());
+    SiteItem* root = window->Document().m_Tree.Root();
+    SiteItem* middle = root->FirstChild()->Next();
+    SiteItem* next = middle->Next();
+    const std::size_t count = window->Document().m_Tree.Count();
+    Select(middle);
+    AnswerNextMessageBox(QMessageBox::Yes, &text);
+    QTest::keyClick(&window->Tree(), Qt::Key_Delete);
+    EXPECT_EQ(text, "Delete the current object and all it's sub-objects?");
+    EXPECT_EQ(window->Document().m_Tree.Selection(), next);
+    EXPECT_EQ(window->Tree().currentIndex(), Model().IndexOf(next));
+    EXPECT_LT(window->Document().m_Tree.Count(), count);
+}
+
+TEST_F(MainWindowTest, TagsAreEditedInPlaceWithinTheirLimits) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    Select(news);
+    Focus(&window->Tree());
+    for (const auto& [typed, expected] :
+         {std::pair<std::string, std::string>{std::string(31, 'n'), std::string(31, 'n')},
+          {std::string(32, 'x'), std::string(31, 'n')},
+          {"", std::string(31, 'n')},
+          {"News2", "News2"}}) {
+        window->Tree().edit(Model().IndexOf(news));
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QString::fromStdString(typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(news->Label(), expected) << typed;
+    }
+}
+
+TEST_F(MainWindowTest, DraggingMovesASubtreeOrBeepsWhenTheDropIsRefused) {
+    OpenExample();
+    SiteItem* root = window->Document().m_Tree.Root();
+    SiteItem* links = Find("links");
+    SiteItem* news = Find("news");
+    ASSERT_TRUE(links && news);
+    window->Tree().expandAll();
+    QApplication::processEvents();
+    auto centre = [&](SiteItem* item) {
+        return window->Tree().visualRect(Model().IndexOf(item)).center();
+    };
+    QWidget* viewport = window->Tree().viewport();
+    SiteItem* about = Find("about");
+    Select(about);
+    // On its own parent: refused, nothing moves, the selection stays.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre(links));
+    QTest::mouseMove(viewport, centre(links) + QPoint(0, 20));
+    QTest::mouseMove(viewport, centre(root));
+    EXPECT_TRUE(window->Tree().Dragging());
+    EXPECT_EQ(links->Image(), GetNodeImage(NODE_PAGE, false, IMAGE_DRAGGED));
+    EXPECT_EQ(Model().DropTarget(), root);
+    SaveScreenshot(window.get(), "main-window-drag");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(root));
+    EXPECT_FALSE(window->Tree().Dragging());
+    EXPECT_EQ(links->Parent(), root);
+    EXPECT_EQ(links->Image(), GetNodeImage(NODE_PAGE, false, IMAGE_NORMAL));
+    EXPECT_EQ(window->Document().m_Tree.Selection(), about);
+    // A click without a drag selects.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(news));
+    EXPECT_EQ(window->Document().m_Tree.Selection(), news);
+    // Onto "news", as a child.
+    window->Tree().expandAll();
+    QApplication::processEvents();
+    AnswerNextDialog("OK", [](QWidget* w) {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
+            if (r->text() == "As child") r->click();
+        }
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre(links));
+    QTest::mouseMove(viewport, centre(links) + QPoint(0, -20));
+    QTest::mouseMove(viewport, centre(news));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(news));
+    EXPECT_EQ(links->Parent(), news);  // the same item, moved
+    EXPECT_EQ(Model().parent(Model().IndexOf(links)), Model().IndexOf(news));
+    EXPECT_TRUE(window->Document().IsModified());
+}
+
+TEST_F(MainWindowTest, StyleButtonsToggleAndShowTheFocusedEditorsStyle) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    Select(news);
+    CNode& node = *news->Node();
+    node.m_nTextStyle = 0;
+    window->Document().UpdateAllViews(nullptr, HINT_LOAD);
+    Focus(&window->Body());
+    EXPECT_TRUE(window->Action("h2")->isEnabled());
+    EXPECT_FALSE(window->Action("hide")->isEnabled());
+    EXPECT_TRUE(window->Action("bold")->isEnabled());
+    EXPECT_FALSE(window->Action("insertpage")->isEnabled());
+    window->Action("h1")->trigger();
+    window->Action("h2")->trigger();
+    EXPECT_EQ(node.m_nTextStyle, FONT_H2);
+    EXPECT_TRUE(window->Action("h2")->isChecked());
+    EXPECT_FALSE(window->Action("h1")->isChecked());
+    EXPECT_EQ(window->Body().font().pointSize(), 16);
+    EXPECT_TRUE(window->Body().font().bold());
+    window->Action("left")->trigger();
+    window->Action("left")->trigger();
+    EXPECT_EQ(node.m_nTextStyle & STYLE_ALIGN_MASK, ALIGN_NONE);
+    window->Action("center")->trigger();
+    EXPECT_EQ(window->Body().document()->firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
+    // Without wrapping the text is left-aligned.
+    window->Action("wordwrap")->trigger();
+    EXPECT_FALSE(window->Action("wordwrap")->isChecked());
+    EXPECT_EQ(window->Body().document()->firstBlock().blockFormat().alignment(), Qt::AlignLeft);
+    SaveScreenshot(window.get(), "main-window-nowrap");
+    window->Action("wordwrap")->trigger();
+    // The title: hide twice clears the font; the tree unchecks all nine.
+    Focus(&window->Title());
+    EXPECT_TRUE(window->Action("hide")->isEnabled());
+    EXPECT_FALSE(window->Action("bold")->isEnabled());
+    window->Action("hide")->trigger();
+    EXPECT_EQ(node.m_nNameStyle & STYLE_FONT_MASK, FONT_HIDDEN);
+    EXPECT_TRUE(window->Action("hide")->isChecked());
+    SaveScreenshot(window.get(), "main-window-hidden-title");
+    window->Action("hide")->trigger();
+    EXPECT_EQ(node.m_nNameStyle & STYLE_FONT_MASK, 0);
+    window->Action("h1")->trigger();
+    Focus(&window->Tree());
+    for (const char* name : {"h1", "h2", "h3", "h4", "normal", "hide", "left", "center", "right"}) {
+        EXPECT_FALSE(window->Action(name)->isChecked()) << name;
+    }
+    EXPECT_TRUE(window->Action("insertpage")->isEnabled());
+}
+
+TEST_F(MainWindowTest, TagsGoAroundTheSelectionAndCanBeUndone) {
+    OpenExample();
+    Select(Find("news"));
+    BodyEditor& body = window->Body();
+    Focus(&body);
+    body.setPlainText("a nice day");
+    QTextCursor c = body.textCursor();
+    c.setPosition(2);
+    c.setPosition(6, QTextCursor::KeepAnchor);
+    body.setTextCursor(c);
+    window->Action("bold")->trigger();
+    EXPECT_EQ(body.toPlainText(), "a <b>nice</b> day");
+    EXPECT_EQ(body.textCursor().selectedText(), "nice");
+    c.setPosition(0);
+    body.setTextCursor(c);
+    window->Action("ul")->trigger();
+    EXPECT_EQ(body.toPlainText(), "\n<UL>\n<LI>\n</UL>a <b>nice</b> day");
+    EXPECT_EQ(body.textCursor().position(), 10);  // between the two
+    window->Action("undo")->trigger();
+    EXPECT_EQ(body.toPlainText(), "a <b>nice</b> day");
+    window->Action("paragraph")->trigger();
+    EXPECT_TRUE(body.toPlainText().contains("</p><p>"));
+    AnswerNextDialog("OK", [](QWidget* w) {
+        for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+            QTest::keyClicks(e, e->accessibleName() == "Link reference" ? "x.htm" : "X");
+        }
+    });
+    window->Action("htmllink")->trigger();
+    EXPECT_TRUE(body.toPlainText().contains("<A HREF=\"x.htm\">X</A>"))
+        << body.toPlainText().toStdString();
+}
+
+TEST_F(MainWindowTest, ColoursOfThePageShowWhileTheTextIsNotBeingEdited) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    news->Node()->m_Info.m_crBackground = 0x00CCFFFF;  // light yellow
+    Select(news);
+    Focus(&window->Tree());
+    EXPECT_EQ(window->Body().palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xCC));
+    SaveScreenshot(window.get(), "main-window-example");
+    Focus(&window->Body());
+    EXPECT_NE(window->Body().palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xCC));
+    Focus(&window->Tree());
+    window->Action("colors")->setEnabled(true);
+    window->Action("colors")->trigger();
+    EXPECT_NE(window->Body().palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xCC));
+    SaveScreenshot(window.get(), "main-window-colours-off");
+}
+
+TEST_F(MainWindowTest, SaveKeepsWhatWasTypedAndClosingAModifiedSiteAsks) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    Select(news);
+    Focus(&window->Title());
+    window->Title().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&window->Title(), "!");
+    const fs::path saved = dir / "site.fol";
+    ASSERT_TRUE(window->SaveSite(saved));  // the title typed is stored first
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(window->windowTitle(), "site.fol[*] - Folio32");
+    MainWindow other(kShare);
+    ASSERT_TRUE(other.OpenSite(saved));
+    bool found = false;
+    for (SiteItem* i = other.Document().m_Tree.Root(); i; i = SiteTree::NextInPreorder(i)) {
+        found = found || (i->Label() == "news" && i->Node()->m_strName.ends_with("!"));
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(QSettings().value("RecentFiles").toStringList().first().toStdString(),
+              fs::absolute(saved).string());
+
+    QTest::keyClicks(&window->Title(), "?");
+    AnswerNextMessageBox(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, F6MovesBetweenThePanesAndTheyHaveNames) {
+    OpenExample();
+    Focus(&window->Tree());
+    window->Action("nextpane")->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), &window->Title());
+    window->Action("nextpane")->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), &window->Body());
+    window->Action("prevpane")->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), &window->Title());
+    EXPECT_EQ(window->Tree().accessibleName(), "Site");
+    EXPECT_EQ(window->Title().accessibleName(), "Title");
+    EXPECT_EQ(window->Body().accessibleName(), "Text");
+    auto* bar = window->findChild<QToolBar*>("toolbar");
+    ASSERT_NE(bar, nullptr);
+    QStringList tips;
+    for (QAction* a : bar->actions()) tips << (a->isSeparator() ? "|" : a->toolTip());
+    EXPECT_EQ(tips.size(), 28);  // 22 buttons in 7 groups
+    EXPECT_EQ(tips[3], "|");
+    EXPECT_EQ(window->Action("center")->statusTip(), "Center aligmnent");
+}
+
+}  // namespace
+}  // namespace folio::test
