@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -425,6 +426,44 @@ TEST_F(MainWindowTest, F6MovesBetweenThePanesAndTheyHaveNames) {
     EXPECT_EQ(tips.size(), 28);  // 22 buttons in 7 groups
     EXPECT_EQ(tips[3], "|");
     EXPECT_EQ(window->Action("center")->statusTip(), "Center aligmnent");
+}
+
+TEST_F(MainWindowTest, GenerateWritesThePagesOfTheOpenSite) {
+    OpenExample();
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    OnNextModal([&](QWidget* w) {
+        for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+            if (e->accessibleName() == "Destination Directory")
+                e->setText(QString::fromStdString(out.string()));
+        }
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->text() == "&Generate") b->click();
+        }
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->text() == "&Close") b->click();
+        }
+    });
+    window->Action("generate")->trigger();
+    EXPECT_TRUE(fs::exists(out / "index.htm"));
+    EXPECT_EQ(window->Document().m_GenerateDlg.m_strDestDir, out.string());
+}
+
+TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsOpened) {
+    OpenExample();
+    const fs::path copy = dir / "dropped.fol";
+    ASSERT_TRUE(window->SaveSite(copy));
+    window->Document().m_Tree.SetLabel(window->Document().m_Tree.Root(), "Changed");
+    window->Document().SetModifiedFlag(false);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(copy.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_EQ(window->Document().m_Tree.Root()->Label(), "Index");
+    EXPECT_EQ(window->SitePath(), copy);
 }
 
 }  // namespace
