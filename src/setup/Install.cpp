@@ -55,9 +55,13 @@ bool ReadFixedInfo(WinSystem& sys, std::string_view path, VsFixedFileInfo& info)
            VerQueryFixedFileInfo(block, info);
 }
 
-// Whether a module box shows a tick after the tick state `state` was exchanged with it: a
-// state outside 0 to 2 goes in as 0, and a two-state box shows the third state as ticked.
+}  // namespace
+
+// A state outside 0 to 2 goes into the box as 0, and a two-state box shows the third state as
+// ticked.
 bool BoxTicked(int state) { return state == 1 || state == 2; }
+
+namespace {
 
 bool IsPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -115,6 +119,31 @@ bool SetupRun::Prepare() {
     }
     if (!FindFolders()) return false;
     return LoadSetupScript(sys_, os_, script_, sink_);
+}
+
+WizardDefaults SetupRun::Defaults() {
+    WizardDefaults d;
+    d.welcomeText = "Lark Install for Windows95 and NT\r\n\r\nThis program will install " +
+                    script_.productName + " on your PC.";
+    d.destDir = programDir_ + "\\" + script_.productName;
+    for (std::size_t i = 0; i < script_.modules.size() && i < d.ticks.size(); ++i) {
+        d.moduleNames.push_back(script_.modules[i].name);
+        d.ticks[i] = script_.modules[i].typical;
+    }
+    d.folderName = script_.folderName;
+    if (os_ == OS_NT351) {
+        PmListGroups(sys_, d.folders);
+    } else {
+        std::vector<FindData> found;
+        if (sys_.FindFiles(userProgramFolderDir_ + "\\*", found) == ERROR_SUCCESS) {
+            for (const FindData& f : found) {
+                if ((f.attributes & FILE_ATTRIBUTE_DIRECTORY) && f.name != "." && f.name != "..") {
+                    d.folders.push_back(f.name);
+                }
+            }
+        }
+    }
+    return d;
 }
 
 bool SetupRun::QueryRegistryString(HKey root, std::string_view path, std::string& out) {

@@ -58,7 +58,24 @@ struct InstallChoices {
     std::optional<std::string> folderName;     // default: the script's folder name
 };
 
-// Follows the run for a progress display.
+// Whether a module box shows ticked for a tick state (1 and 2 tick it; anything else does not).
+bool BoxTicked(int state);
+
+// What the wizard's pages show before the user changes anything (taken after Prepare). The
+// wizard checks none of it: what the user leaves there goes to the run as it stands.
+struct WizardDefaults {
+    std::string welcomeText;               // names the product
+    std::string destDir;                   // ProgramDir \ product name
+    std::vector<std::string> moduleNames;  // the first ten modules, in list order
+    std::array<int, 10> ticks{};           // their typical values, as the boxes take them
+    std::string folderName;                // the script's default folder name
+    // The program folders of the user's Programs folder (Windows 95 and NT 4) or Program
+    // Manager's groups (NT 3.51), as found; the wizard's list sorts them.
+    std::vector<std::string> folders;
+};
+
+// Follows the run for a progress display. Called on the thread that calls Install, between
+// the steps of the run; a display may repaint there.
 class InstallObserver {
   public:
     virtual ~InstallObserver() = default;
@@ -81,6 +98,8 @@ class SetupRun {
 
     // The steps before the wizard: platform, folders, script. False after a message.
     bool Prepare();
+    // What the wizard shows at first; after Prepare.
+    WizardDefaults Defaults();
     // The steps after it.
     InstallOutcome Install(const InstallChoices& choices);
 
@@ -100,7 +119,8 @@ class SetupRun {
 
     // State for the wizard and for tests.
     win::OsKind OsKind() const { return os_; }
-    SetupScript& Script() { return script_; }
+    // The script as read; the run marks its selection on a copy of its own.
+    const SetupScript& Script() const { return script_; }
     const std::string& ProgramDir() const { return programDir_; }
     const std::string& ProgramFolderDir() const { return programFolderDir_; }
     const std::string& UserProgramFolderDir() const { return userProgramFolderDir_; }
