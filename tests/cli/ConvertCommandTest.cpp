@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,9 +51,13 @@ TEST_F(ConvertCli, VersionHelpAndNoArguments) {
     EXPECT_NE(help.out.find("convert"), std::string::npos);
     EXPECT_NE(help.out.find("generate"), std::string::npos);
 
-    const RunResult none = Run({});
-    EXPECT_EQ(none.status, 2);
-    EXPECT_NE(none.err.find("Usage"), std::string::npos);
+    // Without a subcommand folio32 starts the editor; with no display it says so.
+    std::string command = Command({});
+    command.insert(command.find("&& ") + 3,
+                   "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ");
+    const int raw = std::system((command + " >stdout.txt 2>stderr.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
+    EXPECT_NE(Slurp(Path("stderr.txt")).find("no display is available"), std::string::npos);
 }
 
 TEST_F(ConvertCli, UsageErrorsExitWithTwoAndWriteNothing) {
@@ -65,7 +72,8 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndWriteNothing) {
         {{"convert", "site", "out.json"}, "site: unknown format"},
         {{"convert", "site.fol"}, "OUT is required"},
         {{"convert", "site.fol", "out.json", "extra"}, "extra"},
-        {{"publish", "site.fol"}, "publish"},
+        // An unknown word is taken for the editor's site, and what follows it is left over.
+        {{"publish", "site.fol"}, "site.fol"},
         {{"--frobnicate"}, "frobnicate"},
     };
     for (const Case& c : cases) {
