@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "editor/ColorPicker.h"
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 

@@ -2,7 +2,7 @@
 
 #include <QColorDialog>
 
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 

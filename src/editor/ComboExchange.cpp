@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/DialogRules.h"
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 #include "editor/ResourceFiles.h"
 
 namespace folio {

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 

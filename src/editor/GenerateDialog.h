@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "editor/MessageBoxSink.h"
+#include "platform/qt/MessageBoxSink.h"
 #include "generator/Generator.h"
 
 namespace folio {

@@ -18,7 +18,7 @@
 #include "editor/GenerateDialog.h"
 #include "editor/Pictures.h"
 #include "editor/PropertiesDialogs.h"
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 #include "editor/SmallDialogs.h"
 #include "platform/CodePage.h"
 #include "site/SiteFile.h"

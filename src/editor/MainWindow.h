@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "editor/MessageBoxSink.h"
+#include "platform/qt/MessageBoxSink.h"
 #include "editor/SiteTreeModel.h"
 #include "editor/SiteTreeView.h"
 #include "editor/TextPanes.h"

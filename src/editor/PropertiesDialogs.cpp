@@ -11,7 +11,7 @@
 #include "editor/ColorButton.h"
 #include "editor/ComboExchange.h"
 #include "editor/DialogRules.h"
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 

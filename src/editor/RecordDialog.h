@@ -8,7 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 
-#include "editor/MessageBoxSink.h"
+#include "platform/qt/MessageBoxSink.h"
 
 namespace folio {
 

@@ -5,7 +5,7 @@
 #include <QPalette>
 
 #include "editor/Pictures.h"
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 

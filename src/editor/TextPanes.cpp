@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QTextOption>
 
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 

@@ -18,7 +18,7 @@
 
 #include "DialogTestSupport.h"
 #include "editor/MainWindow.h"
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio::test {
 namespace {

@@ -4,10 +4,9 @@
 
 #include <QColor>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "site/Node.h"
 
 namespace folio {
 
@@ -15,7 +14,8 @@ QString ToQt(std::string_view cp1252);
 // Characters Windows-1252 cannot hold become "?".
 std::string FromQt(const QString& text);
 
-QColor ToQColor(COLORREF colour);
-COLORREF FromQColor(const QColor& colour);
+// Colours as the site keeps them: 0x00BBGGRR, red in the low byte.
+QColor ToQColor(std::uint32_t colorref);
+std::uint32_t FromQColor(const QColor& colour);
 
 }  // namespace folio

@@ -1,4 +1,4 @@
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 #include "platform/CodePage.h"
 
@@ -19,14 +19,14 @@ std::string FromQt(const QString& text) {
     return out;
 }
 
-QColor ToQColor(COLORREF c) {
+QColor ToQColor(std::uint32_t c) {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                   static_cast<int>((c >> 16) & 0xFF));
 }
 
-COLORREF FromQColor(const QColor& c) {
-    return static_cast<COLORREF>(c.red()) | static_cast<COLORREF>(c.green()) << 8 |
-           static_cast<COLORREF>(c.blue()) << 16;
+std::uint32_t FromQColor(const QColor& c) {
+    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
+           static_cast<std::uint32_t>(c.blue()) << 16;
 }
 
 }  // namespace folio

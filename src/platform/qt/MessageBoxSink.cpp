@@ -1,9 +1,9 @@
-#include "editor/MessageBoxSink.h"
+#include "platform/qt/MessageBoxSink.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "editor/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 
