@@ -1,12 +1,16 @@
 // setup: installs the product described by Setup.inf in the current directory into the
-// emulated Windows system named by FOLIO32_WINROOT.
+// emulated Windows system named by FOLIO32_WINROOT, with the wizard or, with --unattended,
+// without windows.
 #include <CLI/CLI.hpp>
+#include <QApplication>
 #include <cstdlib>
 #include <iostream>
 
 #include "platform/CodePage.h"
+#include "platform/qt/Display.h"
 #include "platform/win/EmulatedWinSystem.h"
 #include "setup/Install.h"
+#include "setup/wizard/SetupGui.h"
 
 using namespace folio;
 
@@ -57,8 +61,9 @@ int main(int argc, char** argv) {
         const int rc = app.exit(e);
         return rc == 0 ? 0 : 2;
     }
-    if (!unattended) {
-        std::cerr << "setup: the installation wizard is not built yet; run setup --unattended\n";
+    if (!unattended && !DisplayAvailable()) {
+        std::cerr << "setup: no display is available for the installation wizard; "
+                     "setup --unattended installs without windows\n";
         return 2;
     }
     if (!select.empty() && type != "custom") {
@@ -96,6 +101,10 @@ int main(int argc, char** argv) {
     if (!sys) {
         std::cerr << "setup: " << error << "\n";
         return 1;
+    }
+    if (!unattended) {
+        QApplication windows(argc, argv);
+        return setup::RunSetupWithWindows(*sys);
     }
     setup::SetupRun run(*sys, sink);
     return run.Run(choices) == setup::InstallOutcome::Complete ? 0 : 1;

@@ -13,14 +13,6 @@ namespace folio {
 
 namespace fs = std::filesystem;
 
-bool DisplayAvailable() {
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
 int RunEditor(int& argc, char** argv, const EditorOptions& options) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Folio32"));

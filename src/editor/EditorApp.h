@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/Display.h"
+
 namespace folio {
 
 struct EditorOptions {
@@ -19,9 +21,6 @@ struct EditorOptions {
 // given could not be opened. Cancel in the first "Document Properties" dialog ends the program
 // without a window, with status 0.
 int RunEditor(int& argc, char** argv, const EditorOptions& options);
-
-// Says whether a display can be reached (a window system or QT_QPA_PLATFORM).
-bool DisplayAvailable();
 
 // Registers folio32 for this user: a desktop entry, the MIME type of *.fol and the icon in
 // the XDG data folder. Returns the files written; `error` says what failed.

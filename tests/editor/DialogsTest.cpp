@@ -16,7 +16,7 @@
 #include <fstream>
 #include <random>
 
-#include "DialogTestSupport.h"
+#include "QtTestSupport.h"
 #include "editor/AboutDialogs.h"
 #include "editor/GenerateDialog.h"
 #include "editor/PropertiesDialogs.h"

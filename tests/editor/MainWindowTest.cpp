@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <random>
 
-#include "DialogTestSupport.h"
+#include "QtTestSupport.h"
 #include "editor/MainWindow.h"
 #include "platform/qt/QtText.h"
 

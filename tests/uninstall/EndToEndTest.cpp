@@ -148,11 +148,18 @@ TEST_P(EndToEnd, ThePrograms) {
                                     "' 'C:\\\xC4\x80.inf' </dev/null >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(unspellable.c_str())), 1);
 
-    // Without --unattended: the wizard does not exist yet.
-    const std::string wizardCmd = "cd '" + product.string() + "' && " + env + "'" +
-                                  (bin / "setup").string() + "' 2>/dev/null";
+    // Without --unattended and without a display: the wizard cannot show, which it says.
+    const std::string wizardCmd = "cd '" + product.string() +
+                                  "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                  env + "'" + (bin / "setup").string() + "' 2>'" + err + "'";
     int rc = std::system(wizardCmd.c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 2);
+    {
+        std::ifstream said(err);
+        std::string first;
+        std::getline(said, first);
+        EXPECT_NE(first.find("no display is available"), std::string::npos) << first;
+    }
     // A run that ends early: here, without a Setup.inf in the current directory.
     const std::string emptyCmd = "cd '" + dir.path().string() + "' && " + env + "'" +
                                  (bin / "setup").string() + "' --unattended 2>'" + err + "'";

@@ -11,7 +11,7 @@ MsgAnswer MessageBoxSink::Show(std::string_view text, std::string_view caption, 
                                MsgButtons buttons) {
     QMessageBox box(parent_);
     // A message without a caption of its own shows the program's name, as the system did.
-    box.setWindowTitle(caption.empty() ? QStringLiteral("Folio32") : ToQt(caption));
+    box.setWindowTitle(caption.empty() ? caption_ : ToQt(caption));
     box.setText(ToQt(text));
     switch (icon) {
         case MsgIcon::Information:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include "platform/Messages.h"
@@ -10,7 +11,9 @@ namespace folio {
 
 class MessageBoxSink final : public MessageSink {
   public:
-    explicit MessageBoxSink(QWidget* parent) : parent_(parent) {}
+    // A message without a caption of its own shows `caption`, the program's name.
+    explicit MessageBoxSink(QWidget* parent, QString caption = QStringLiteral("Folio32"))
+        : parent_(parent), caption_(std::move(caption)) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     MsgAnswer Show(std::string_view text, std::string_view caption, MsgIcon icon,
@@ -19,6 +22,7 @@ class MessageBoxSink final : public MessageSink {
 
   private:
     QPointer<QWidget> parent_;
+    QString caption_;
 };
 
 }  // namespace folio

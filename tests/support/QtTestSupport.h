@@ -1,5 +1,5 @@
-// What the dialog tests share: answering modal windows from the event loop so that no test
-// blocks, recording messages, and screenshots.
+// What the tests of windows share: answering modal windows from the event loop so that no
+// test blocks, recording messages, and screenshots.
 #pragma once
 
 #include <QApplication>

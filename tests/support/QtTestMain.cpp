@@ -1,4 +1,4 @@
-// The dialog tests run on the real widgets, offscreen unless told otherwise.
+// Tests of windows run on the real widgets, offscreen unless told otherwise.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "DialogTestSupport.h"
+#include "QtTestSupport.h"
 
 #include <algorithm>
 

@@ -1,0 +1,36 @@
+#include "setup/wizard/SetupGui.h"
+
+#include <QApplication>
+
+#include "platform/qt/MessageBoxSink.h"
+#include "setup/wizard/SetupWindows.h"
+
+namespace folio::setup {
+
+int RunSetupWithWindows(win::WinSystem& sys) {
+    StartupDialog startup;
+    MessageBoxSink messages(&startup, QStringLiteral("Lark Install"));
+    ProgressDialog progress;
+    SetupRun run(sys, messages, &progress);
+
+    startup.show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool prepared = run.Prepare();
+    if (!prepared) return 1;
+    const WizardDefaults defaults = run.Defaults();
+    startup.hide();
+
+    InstallSheet sheet(defaults);
+    messages.SetParent(&sheet);
+    if (sheet.exec() != QDialog::Accepted) return 1;  // Cancel: nothing was changed
+    const InstallChoices choices = sheet.Choices();
+    sheet.hide();
+
+    progress.show();
+    progress.activateWindow();
+    messages.SetParent(&progress);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return run.Install(choices) == InstallOutcome::Complete ? 0 : 1;
+}
+
+}  // namespace folio::setup
