@@ -14,6 +14,7 @@
 #include "TerminalUi.h"
 #include "generator/GenFiles.h"
 #include "generator/Generator.h"
+#include "platform/CodePage.h"
 #include "site/Clock.h"
 
 namespace folio::cli {
@@ -26,6 +27,7 @@ struct GenerateOptions {
     bool html = false;
     bool keepCase = false;
     bool accessible = false;
+    bool dryRun = false;
     std::string resources;
     bool quiet = false;
 };
@@ -66,7 +68,7 @@ int RunGenerate(const GenerateOptions& options) {
     settings.m_bLowercase = options.keepCase ? 0 : 1;
     settings.m_bAccessible = options.accessible ? 1 : 0;
     settings.m_nFileType = options.html ? 1 : 0;
-    if (options.destGiven) CreateDestination(options.dest);
+    if (options.destGiven && !options.dryRun) CreateDestination(options.dest);
 
     const bool interactive = StderrIsInteractive(options.quiet);
     TerminalReporter reporter(stderr, interactive);
@@ -75,12 +77,30 @@ int RunGenerate(const GenerateOptions& options) {
     GeneratorProgram program;
     PageGenerator generator(
         {site.tree, site.properties, settings, files, reporter, messages, program});
+    generator.SetDryRun(options.dryRun);
     const GenerateResult result = generator.OnDogenerte();
     reporter.Clear();
 
     const std::string log = LogWithLfLineEnds(reporter.Log());
     std::fwrite(log.data(), 1, log.size(), stdout);
+    const RunStats& stats = generator.Stats();
+    if (options.dryRun) {
+        // What a run would do to each file, after the log.
+        for (const FileReport& f : stats.files) {
+            const char* change = f.change == FileChange::New       ? "new"
+                                 : f.change == FileChange::Changed ? "changed"
+                                                                   : "unchanged";
+            std::fprintf(stdout, "%s %s\n", change, Cp1252ToUtf8(f.path).c_str());
+        }
+    }
     std::fflush(stdout);
+    if (!options.quiet) {
+        std::fprintf(stderr,
+                     "%s%d pages written, %d pages unchanged, %d pictures copied, %d "
+                     "pictures unchanged\n",
+                     options.dryRun ? "Would be: " : "", stats.pagesWritten, stats.pagesUnchanged,
+                     stats.picturesCopied, stats.picturesUnchanged);
+    }
     return result == GenerateResult::Done ? kExitOk : kExitFailed;
 }
 
@@ -111,7 +131,11 @@ Command AddGenerateCommand(CLI::App& parent) {
     app->add_flag("--accessible", options->accessible,
                   "Give every picture a text alternative and leave out empty lists, so that the "
                   "pages validate as HTML 4.01");
-    app->add_flag("--quiet", options->quiet, "Show no progress bar and do not beep");
+    app->add_flag("--dry-run", options->dryRun,
+                  "Write nothing: print after the log what a run would do to each file (new, "
+                  "changed, unchanged)");
+    app->add_flag("--quiet", options->quiet,
+                  "Show no progress bar and no summary line, and do not beep");
     return {app, [options, dest] {
                 options->destGiven = dest->count() > 0;
                 return RunGenerate(*options);

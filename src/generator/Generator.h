@@ -32,6 +32,21 @@ struct GeneratorProgram {
 
 enum class GenerateResult { Done, Aborted };
 
+// What a run did to each file of the destination, or would do in a dry run.
+enum class FileChange { New, Changed, Unchanged };
+struct FileReport {
+    std::string path;  // as the log names it
+    FileChange change;
+    bool picture;
+};
+struct RunStats {
+    int pagesWritten = 0;  // created or replaced
+    int pagesUnchanged = 0;
+    int picturesCopied = 0;
+    int picturesUnchanged = 0;
+    std::vector<FileReport> files;  // in the order of the run
+};
+
 inline constexpr const char* kGeneratorName = "Folio32 0.4b";
 
 // The longest page path the generator writes (the original's buffer held 264 characters with
@@ -135,6 +150,11 @@ class PageGenerator {
     bool ReadImageMap(std::string& picture, std::string& expansion, std::string& mapAttr);
     std::string GetGifSizeAttr(std::string_view path);
 
+    // A dry run expands everything and logs as a real run does, but writes and copies nothing;
+    // its stats say what a real run would have done.
+    void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+    const RunStats& Stats() const { return stats_; }
+
     const std::string& Log() const { return log_; }
     const std::string& HomeLinks() const { return homeLinks_; }
     const std::string& Extension() const { return ext_; }
@@ -166,6 +186,7 @@ class PageGenerator {
     void ExpandPicture(Expansion& x, int index);
     void ExpandLinks(Expansion& x);
     void FinishRun(GenerateResult result);
+    void Count(std::string path, FileChange change, bool picture);
     // GenFiles::MapForWrite of a page file, with the page directory looked up once per run.
     std::optional<std::filesystem::path> MapPageForWrite(std::string_view fileName);
 
@@ -177,6 +198,8 @@ class PageGenerator {
     std::string ext_ = ".htm";
     bool lowercase_ = true;
     bool accessible_ = false;
+    bool dryRun_ = false;
+    RunStats stats_;
     // The template and image map files of this run, read once: the text, or nothing for a file
     // that could not be read. Every use still logs and reports as if the file were read anew.
     std::unordered_map<std::string, std::optional<std::string>> texts_;
@@ -197,7 +220,7 @@ std::string AltAttributeText(std::string_view html);
 
 // The six national letters written as entities; every other byte unchanged.
 std::string HtmlEntities(std::string_view text);
-// Writes a page's text: entities, and each LF as CR LF.
-void WriteHtml(AtomicFile& file, std::string_view text);
+// A page's bytes as they go into its file: entities, and each LF as CR LF.
+std::string HtmlPageBytes(std::string_view text);
 
 }  // namespace folio

@@ -206,10 +206,10 @@ std::string HtmlEntities(std::string_view text) {
     return out;
 }
 
-void WriteHtml(AtomicFile& file, std::string_view text) {
+std::string HtmlPageBytes(std::string_view text) {
     std::string out;
     AppendHtml(out, text, true);
-    file.Write(out);
+    return out;
 }
 
 }  // namespace folio

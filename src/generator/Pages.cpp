@@ -130,16 +130,45 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
                     "\" is not a file name)");
     }
 
-    AtomicFile file;
     std::string error;
     const std::optional<std::filesystem::path> host = MapPageForWrite(fileName);
+    if (dryRun_) {
+        const std::unique_ptr<CMacroTable> table = CreateNode(item);
+        const FileComparison now = host ? CompareFileWith(*host, HtmlPageBytes(table->m_strOutput))
+                                        : FileComparison::Missing;
+        Count(fileName,
+              now == FileComparison::Missing ? FileChange::New
+              : now == FileComparison::Same  ? FileChange::Unchanged
+                                             : FileChange::Changed,
+              false);
+        return true;
+    }
+    ChangedFileWriter file;
     if (!host || !file.Open(*host, error)) {
         return fail("Unable to open destination file " + fileName);
     }
     const std::unique_ptr<CMacroTable> table = CreateNode(item);
-    WriteHtml(file, table->m_strOutput);
-    if (!file.Commit(error)) return fail("Unable to write destination file " + error);
-    return true;
+    switch (file.Finish(HtmlPageBytes(table->m_strOutput), error)) {
+        case WriteOutcome::Created:
+            Count(fileName, FileChange::New, false);
+            return true;
+        case WriteOutcome::Replaced:
+            Count(fileName, FileChange::Changed, false);
+            return true;
+        case WriteOutcome::Unchanged:
+            Count(fileName, FileChange::Unchanged, false);
+            return true;
+        case WriteOutcome::Failed:
+            break;
+    }
+    return fail("Unable to write destination file " + error);
+}
+
+void PageGenerator::Count(std::string path, FileChange change, bool picture) {
+    const bool same = change == FileChange::Unchanged;
+    (picture ? (same ? stats_.picturesUnchanged : stats_.picturesCopied)
+             : (same ? stats_.pagesUnchanged : stats_.pagesWritten))++;
+    if (dryRun_) stats_.files.push_back({std::move(path), change, picture});
 }
 
 std::optional<std::filesystem::path> PageGenerator::MapPageForWrite(std::string_view fileName) {

@@ -38,6 +38,7 @@ void PageGenerator::BeginRun() {
     ext_ = env_.settings.FileExtension();
     lowercase_ = env_.settings.m_bLowercase != 0;
     accessible_ = env_.settings.m_bAccessible != 0;
+    stats_ = {};
 }
 
 GenerateResult PageGenerator::OnDogenerte() {
@@ -136,6 +137,20 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
             continue;
         }
         const std::optional<std::filesystem::path> to = env_.files.MapForWrite(hostTarget);
+        // A target that holds the source's bytes already is left as it is.
+        const bool exists = to && std::filesystem::exists(*to, ec);
+        if (to && exists && SameFileContents(*from, *to)) {
+            env_.reporter.SetCurrentTag(source);
+            AppendLog("Copying file " + source + " to " + target);
+            Count(target, FileChange::Unchanged, true);
+            continue;
+        }
+        if (dryRun_) {
+            env_.reporter.SetCurrentTag(source);
+            AppendLog("Copying file " + source + " to " + target);
+            Count(target, exists ? FileChange::Changed : FileChange::New, true);
+            continue;
+        }
         if (to) std::filesystem::remove(*to, ec);
         FilePtr out(to ? std::fopen(to->c_str(), "wb") : nullptr, &std::fclose);
         if (!out) {
@@ -159,6 +174,8 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
             // A partial copy is worse than none.
             std::filesystem::remove(*to, ec);
             AppendLog("Unable to copy " + source + " to " + target + ": read or write error.");
+        } else {
+            Count(target, exists ? FileChange::Changed : FileChange::New, true);
         }
     }
 }

@@ -1,10 +1,14 @@
 #include "FileIo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace folio {
 
@@ -140,6 +144,137 @@ void AtomicFile::Abandon() {
         std::filesystem::remove(temp_, ec);
         temp_.clear();
     }
+}
+
+namespace {
+
+// Reads up to `size` bytes, going on after short reads. -1 on an error.
+long ReadFully(int fd, char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, data + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+FileComparison CompareFileWith(const std::filesystem::path& path, std::string_view bytes) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return errno == ENOENT ? FileComparison::Missing : FileComparison::Different;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != bytes.size()) {
+        return FileComparison::Different;
+    }
+    char buffer[1 << 16];
+    std::size_t at = 0;
+    for (;;) {
+        const long got = ReadFully(fd.get(), buffer, sizeof buffer);
+        if (got < 0) return FileComparison::Different;
+        if (got == 0) break;
+        const auto n = static_cast<std::size_t>(got);
+        if (at + n > bytes.size() || std::memcmp(buffer, bytes.data() + at, n) != 0) {
+            return FileComparison::Different;
+        }
+        at += n;
+    }
+    return at == bytes.size() ? FileComparison::Same : FileComparison::Different;
+}
+
+bool SameFileContents(const std::filesystem::path& a, const std::filesystem::path& b) {
+    Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC)), fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat sa {
+    }, sb{};
+    if (fa.get() < 0 || fb.get() < 0 || ::fstat(fa.get(), &sa) != 0 ||
+        ::fstat(fb.get(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
+        sa.st_size != sb.st_size) {
+        return false;
+    }
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    char x[1 << 15], y[1 << 15];
+    for (;;) {
+        const long gx = ReadFully(fa.get(), x, sizeof x), gy = ReadFully(fb.get(), y, sizeof y);
+        if (gx < 0 || gy < 0 || gx != gy) return false;
+        if (gx == 0) return true;
+        if (std::memcmp(x, y, static_cast<std::size_t>(gx)) != 0) return false;
+    }
+}
+
+ChangedFileWriter::~ChangedFileWriter() {
+    if (fd_ >= 0) {
+        // Opened and never finished: the empty new file goes again.
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+}
+
+bool ChangedFileWriter::Open(const std::filesystem::path& path, std::string& error) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    if (errno != EEXIST) {
+        error = FileErrorMessage(path, errno);
+        return false;
+    }
+    // It exists: a replacement is made beside it, which needs a folder that takes new files.
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = FileErrorMessage(folder, errno);
+        return false;
+    }
+    return true;
+}
+
+WriteOutcome ChangedFileWriter::Finish(std::string_view bytes, std::string& error) {
+    if (fd_ >= 0) {
+        std::size_t done = 0;
+        int err = 0;
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        if (::close(std::exchange(fd_, -1)) != 0 && err == 0) err = errno;
+        if (err != 0) {
+            // Half a file is worse than none.
+            ::unlink(path_.c_str());
+            error = FileErrorMessage(path_, err);
+            return WriteOutcome::Failed;
+        }
+        return WriteOutcome::Created;
+    }
+    if (CompareFileWith(path_, bytes) == FileComparison::Same) return WriteOutcome::Unchanged;
+    AtomicFile file;
+    if (!file.Open(path_, error)) return WriteOutcome::Failed;
+    file.Write(bytes);
+    return file.Commit(error) ? WriteOutcome::Replaced : WriteOutcome::Failed;
 }
 
 }  // namespace folio

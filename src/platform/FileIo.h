@@ -49,6 +49,40 @@ class AtomicFile {
     int errno_ = 0;
 };
 
+// How a file compares with the bytes it should hold.
+enum class FileComparison { Missing, Same, Different };
+// Compares the file at `path` with `bytes` (a file that cannot be read counts as different).
+FileComparison CompareFileWith(const std::filesystem::path& path, std::string_view bytes);
+// Whether two files hold the same bytes (false when either cannot be read).
+bool SameFileContents(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// What a ChangedFileWriter did.
+enum class WriteOutcome { Created, Replaced, Unchanged, Failed };
+
+// Puts bytes into a file at the least cost. Open() comes before the bytes are known, so that a
+// file that cannot be made is reported before any work is spent on it: a file that does not
+// exist is created there and then, exclusively; for one that exists Open() only checks that
+// its folder can take a replacement. Finish() then leaves a file that holds the bytes already
+// untouched (bytes and modification time stay), writes a new file directly (removing it again
+// when the write fails), and replaces any other through an AtomicFile, so that the previous
+// file stays whole when something fails.
+class ChangedFileWriter {
+  public:
+    ChangedFileWriter() = default;
+    ~ChangedFileWriter();
+    ChangedFileWriter(const ChangedFileWriter&) = delete;
+    ChangedFileWriter& operator=(const ChangedFileWriter&) = delete;
+
+    bool Open(const std::filesystem::path& path, std::string& error);
+    WriteOutcome Finish(std::string_view bytes, std::string& error);
+    // Whether the file did not exist at Open().
+    bool IsNew() const { return fd_ >= 0; }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;  // the new file, created by Open()
+};
+
 // The name of a temporary file beside `target`: unique within this process, and distinct from
 // other processes' by the process id. Callers create it exclusively and try again on a clash.
 std::filesystem::path TemporarySibling(const std::filesystem::path& target);

@@ -56,8 +56,9 @@ TEST_F(GenerateCli, DoneRunPrintsTheLogWithLfAndExitsZero) {
               "Copying file images\\LOGO.GIF to out\\logo.gif\n"
               "Copying file images\\folio32.jpg to out\\folio32.jpg\n"
               "Copying file images\\bluerib.gif to out\\bluerib.gif\n");
-    // Standard error is not a terminal: no progress bar and no beep.
-    EXPECT_EQ(r.err, "");
+    // Standard error is not a terminal: no progress bar and no beep; the summary line.
+    EXPECT_EQ(r.err,
+              "2 pages written, 0 pages unchanged, 3 pictures copied, 0 pictures unchanged\n");
     EXPECT_EQ(Slurp(Path("out/index.htm")),
               "<P>index index.htm#main <IMG SRC=\"logo.gif\" ALT=\"Home\" border=0  width=5 "
               "height=7 ></P>\r\n<A NAME=\"about\"></A>\r\n");
@@ -126,7 +127,8 @@ TEST_F(GenerateCli, AbortedRunExitsOneWithMessageLines) {
     EXPECT_EQ(r.out, "Generating... C:\\homepage\\index.htm\n");
     EXPECT_EQ(r.err,
               "CreatePage() ERROR: Unable to open destination file C:\\homepage\\index.htm\n"
-              "OnDogenerte(): Fatal error. Processing aborted.\n");
+              "OnDogenerte(): Fatal error. Processing aborted.\n"
+              "0 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged\n");
 }
 
 TEST_F(GenerateCli, ResourcesDefaultToTheCurrentDirectory) {
@@ -136,14 +138,16 @@ TEST_F(GenerateCli, ResourcesDefaultToTheCurrentDirectory) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
               "CreateNode() ERROR: Unable to open template file: templates\\Default.hdr.txt\n"
-              "CreateNode() ERROR: Unable to open template file: templates\\Default.hdr.txt\n");
+              "CreateNode() ERROR: Unable to open template file: templates\\Default.hdr.txt\n"
+              "2 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged\n");
     EXPECT_NE(r.out.find("Unable to open images\\folio32.jpg for read.\n"), std::string::npos);
     EXPECT_EQ(Slurp(Path("out/index.htm")), "");
 
     fs::rename(Path("res/templates"), Path("templates"));
     r = Run({"generate", "site.json", "--dest", "out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err,
+              "2 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged\n");
     EXPECT_NE(Slurp(Path("out/index.htm")).find("index.htm#main"), std::string::npos);
 }
 
@@ -217,7 +221,8 @@ TEST_F(GenerateCli, ShippedExampleGeneratesPagesThatTidyAccepts) {
         if (ext == ".html") args.push_back("--html");
         const RunResult r = Run(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err,
+                  "6 pages written, 0 pages unchanged, 14 pictures copied, 0 pictures unchanged\n");
         EXPECT_EQ(r.out.find("Unable"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("macro"), std::string::npos) << r.out;
         EXPECT_TRUE(fs::exists(Path(dest) / ("index" + ext)));

@@ -148,15 +148,7 @@ TEST_F(ImageMapTest, PagesGetCrLfAtEveryPlace) {
         text += plain.substr(0, at) + "\n" + plain.substr(at) + "\xE6";
         expected += plain.substr(0, at) + "\r\n" + plain.substr(at) + "&aelig;";
     }
-    AtomicFile file;
-    std::string error;
-    const std::filesystem::path path = outDir / "crlf.htm";
-    ASSERT_TRUE(file.Open(path, error)) << error;
-    WriteHtml(file, text);
-    ASSERT_TRUE(file.Commit(error)) << error;
-    std::string written;
-    ASSERT_TRUE(ReadWholeFile(path, written, error)) << error;
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(HtmlPageBytes(text), expected);
 }
 
 }  // namespace
