@@ -124,6 +124,10 @@ class PageGenerator {
     static const SiteItem* GetPageItem(const SiteItem* item);
     static int GetLevel(const SiteItem* item);
     static bool HasSubPages(const SiteItem* item);
+    // The same answers, remembered for the run: what a deep site asks again and again is
+    // found once, so that no object costs a walk up to the root.
+    const SiteItem* PageOf(const SiteItem* item) const;
+    int LevelOf(const SiteItem* item) const;
     // tag of the page + extension + "#" + tag of the item.
     std::string GetTarget(const SiteItem* item) const;
     // The page file: destination, one backslash, tag, extension.
@@ -206,6 +210,13 @@ class PageGenerator {
     // The template files of this run, compiled: the steps, or nothing for a file that could not
     // be read. Every object still logs and reports as if its template were read and parsed anew.
     std::unordered_map<std::string, std::optional<CompiledTemplate>> templates_;
+    // The level and page of the objects asked about in this run.
+    struct Placement {
+        int level;
+        const SiteItem* page;
+    };
+    const Placement& Place(const SiteItem* item) const;
+    mutable std::unordered_map<const SiteItem*, Placement> placements_;
     // The size attributes of the GIF pictures of this run, by path.
     std::unordered_map<std::string, std::string> gifSizes_;
     // The page directory of this run as written in page paths, and its host path as text, ending

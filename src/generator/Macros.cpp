@@ -171,13 +171,13 @@ void PageGenerator::Expand(Expansion& x, int index) {
                 e = GetTag(root) + ext_ + "#main";
                 t.m_strExpand[nameIndex] = root && root->Node() ? root->Node()->m_strName : "";
             } else {
-                e = GetTag(GetPageItem(parent)) + ext_ + "#" + GetTag(parent);
+                e = GetTag(PageOf(parent)) + ext_ + "#" + GetTag(parent);
                 t.m_strExpand[nameIndex] = parent->Node() ? parent->Node()->m_strName : "";
             }
             break;
         }
         case MACRO_UP: {
-            const SiteItem* page = GetPageItem(x.item);
+            const SiteItem* page = PageOf(x.item);
             e = "#" + GetTag(page);
             t.m_strExpand[MACRO_UPNAME] = page && page->Node() ? page->Node()->m_strName : "";
             break;

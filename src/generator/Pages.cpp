@@ -96,8 +96,28 @@ bool PageGenerator::HasSubPages(const SiteItem* item) {
     return false;
 }
 
+const PageGenerator::Placement& PageGenerator::Place(const SiteItem* item) const {
+    if (const auto it = placements_.find(item); it != placements_.end()) return it->second;
+    // Up to the first object placed already (or the top), then down again placing each.
+    std::vector<const SiteItem*> path;
+    const SiteItem* up = item;
+    for (; up && !placements_.count(up); up = up->Parent()) path.push_back(up);
+    Placement above = up ? placements_.at(up) : Placement{-1, nullptr};
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        above = {above.level + 1, IsKind(*it, NODE_PAGE) ? *it : above.page};
+        placements_.emplace(*it, above);
+    }
+    return placements_.at(item);
+}
+
+const SiteItem* PageGenerator::PageOf(const SiteItem* item) const {
+    return item ? Place(item).page : nullptr;
+}
+
+int PageGenerator::LevelOf(const SiteItem* item) const { return item ? Place(item).level : 0; }
+
 std::string PageGenerator::GetTarget(const SiteItem* item) const {
-    std::string target = GetTag(GetPageItem(item));
+    std::string target = GetTag(PageOf(item));
     target.append(ext_).append("#").append(GetTag(item));
     return target;
 }
@@ -207,7 +227,7 @@ void PageGenerator::ExpandLinks(Expansion& x) {
             const std::string target = GetTarget(child);
             const std::string title = ConvertText(NameOf(child), IsKind(child, NODE_LINK), false);
             if (!subPages || isPage) {
-                const bool bracket = GetPageItem(child) != item;
+                const bool bracket = PageOf(child) != item;
                 links += x.table.m_strExpand[MACRO_BULLET];
                 links.append("  <A HREF=\"").append(target).append("\"> ");
                 if (bracket) links += '[';

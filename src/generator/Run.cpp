@@ -39,6 +39,7 @@ void PageGenerator::BeginRun() {
     lowercase_ = env_.settings.m_bLowercase != 0;
     accessible_ = env_.settings.m_bAccessible != 0;
     stats_ = {};
+    placements_.clear();
 }
 
 GenerateResult PageGenerator::OnDogenerte() {
