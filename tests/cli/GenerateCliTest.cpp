@@ -301,5 +301,19 @@ TEST_F(GenerateCli, GenerateAndConvertNeedNoDisplay) {
     EXPECT_TRUE(fs::exists(Path("copy.fol")));
 }
 
+// folio32 --register: the desktop entry, the Folio Document type of *.fol and the icon go into
+// the user's data folder, and the entry starts this program with the file.
+TEST_F(GenerateCli, RegisterWritesTheDesktopEntryTheTypeAndTheIcon) {
+    std::string command = Command({"--register"});
+    command.insert(command.find("&& ") + 3,
+                   "env XDG_DATA_HOME=" + Quote(Path("data").string()) + " ");
+    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0);
+    const std::string desktop = Slurp(Path("data/applications/folio32.desktop"));
+    EXPECT_NE(desktop.find("MimeType=application/x-folio32-document;"), std::string::npos);
+    EXPECT_NE(desktop.find("/folio32\" %f"), std::string::npos) << desktop;
+    EXPECT_NE(Slurp(Path("data/mime/packages/folio32.xml")).find("*.fol"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Path("data/icons/hicolor/128x128/apps/folio32.png")));
+}
+
 }  // namespace
 }  // namespace folio
