@@ -231,6 +231,11 @@ std::string AltAttributeText(std::string_view html);
 
 // The six national letters written as entities; every other byte unchanged.
 std::string HtmlEntities(std::string_view text);
+// Whether a tag can name a page file: not "." or "..", no "\" or "/", no control character.
+bool IsFileNameTag(std::string_view tag);
+// The message for a page whose tag is no file name; control characters show as \xNN.
+std::string NotAFileNameMessage(std::string_view fileName, std::string_view tag);
+
 // A page's bytes as they go into its file: entities, and each LF as CR LF.
 std::string HtmlPageBytes(std::string_view text);
 

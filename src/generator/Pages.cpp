@@ -78,6 +78,32 @@ std::string PageGenerator::GetTag(const SiteItem* item) const {
     return tag;
 }
 
+bool IsFileNameTag(std::string_view tag) {
+    if (tag == "." || tag == ".." || tag.find_first_of("\\/") != std::string_view::npos) {
+        return false;
+    }
+    // A control character (a NUL above all, which would cut the name) is no part of a name.
+    return std::none_of(tag.begin(), tag.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+std::string NotAFileNameMessage(std::string_view fileName, std::string_view tag) {
+    std::string shown;
+    for (const char c : tag) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            shown.append("\\x").append(1, kHex[u >> 4]).append(1, kHex[u & 15]);
+        } else {
+            shown += c;
+        }
+    }
+    return "Unable to open destination file " + std::string(fileName) + " (the tag \"" + shown +
+           "\" is not a file name)";
+}
+
 const SiteItem* PageGenerator::GetPageItem(const SiteItem* item) {
     while (item && !IsKind(item, NODE_PAGE)) item = item->Parent();
     return item;
@@ -145,10 +171,7 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
                     " characters, at most " + std::to_string(kMaxPagePath) + "): " + fileName);
     }
     const std::string tag = GetTag(item);
-    if (tag.find_first_of("\\/") != std::string::npos || tag == "." || tag == "..") {
-        return fail("Unable to open destination file " + fileName + " (the tag \"" + tag +
-                    "\" is not a file name)");
-    }
+    if (!IsFileNameTag(tag)) return fail(NotAFileNameMessage(fileName, tag));
 
     std::string error;
     const std::optional<std::filesystem::path> host = MapPageForWrite(fileName);

@@ -49,6 +49,22 @@ GenerateResult PageGenerator::OnDogenerte() {
     report.SetProgressStep(1);
     report.SetProgressPos(0);
 
+    // Every page's tag is checked before the first page is written, so that a run that must
+    // stop for a tag stops before it has changed anything.
+    for (const SiteItem* item = env_.tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
+        if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
+        const std::string tag = GetTag(item);
+        if (IsFileNameTag(tag)) continue;
+        const std::string fileName = PageFileName(item);
+        AppendLog("Generating... " + fileName);
+        report.SetCurrentFile(fileName);
+        env_.messages.Show(NotAFileNameMessage(fileName, tag), "CreatePage() ERROR",
+                           MsgIcon::Exclamation);
+        env_.messages.Show("OnDogenerte(): Fatal error. Processing aborted.", {},
+                           MsgIcon::Exclamation);
+        FinishRun(GenerateResult::Aborted);
+        return GenerateResult::Aborted;
+    }
     for (const SiteItem* item = env_.tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
         if (!CreatePage(item)) {

@@ -398,6 +398,11 @@ class SiteSax {
                         " of the string)");
         }
         Frame& f = frames_.back();
+        // A tag names a file and a title a page: neither can hold a NUL, which would cut them.
+        if (f.ctx == Slot::Item && text->find('\0') != std::string::npos &&
+            (slot == Slot::Tag || kItemMembers[f.member].str == &CNode::m_strName)) {
+            return Fail("the character U+0000 cannot stand in a tag or a name");
+        }
         switch (f.ctx) {
             case Slot::Properties:
                 site_.properties.*kPropertyMembers[f.member].str = std::move(*text);

@@ -180,6 +180,36 @@ TEST_F(RunTest, TagThatIsAPathIsRefused) {
     EXPECT_FALSE(fs::exists(dir / "evil.htm"));
 }
 
+// A tag that cannot name a file stops the run before any page is written: the pages of an
+// earlier run stay as they were.
+TEST_F(RunTest, TagsThatAreNoFileNamesStopTheRunBeforeAnythingIsWritten) {
+    for (const auto& [tag, shown] :
+         {std::pair<std::string, std::string>{std::string("a\0b", 3), "a\\x00b"},
+          {"tab\there", "tab\\x09here"},
+          {"..", ".."},
+          {"x/y", "x/y"}}) {
+        std::error_code ec;
+        fs::remove_all(outDir, ec);
+        fs::create_directories(outDir);
+        tree.SetLabel(news, "News");
+        ASSERT_EQ(Run(), GenerateResult::Done);
+        const std::string before = ReadOut("index.htm");
+        fs::last_write_time(outDir / "index.htm",
+                            fs::file_time_type::clock::now() - std::chrono::hours(1));
+        const auto stamp = fs::last_write_time(outDir / "index.htm");
+        tree.SetLabel(news, tag);
+        root->Node()->m_strText = "changed";  // the home page would change
+        rec.messages.clear();
+        ASSERT_EQ(Run(), GenerateResult::Aborted) << shown;
+        ASSERT_EQ(rec.messages.size(), 2u);
+        EXPECT_EQ(rec.messages[0].text, "Unable to open destination file " + Dest(tag + ".htm") +
+                                            " (the tag \"" + shown + "\" is not a file name)");
+        EXPECT_EQ(ReadOut("index.htm"), before) << shown;
+        EXPECT_EQ(fs::last_write_time(outDir / "index.htm"), stamp) << shown;
+        root->Node()->m_strText.clear();
+    }
+}
+
 TEST_F(RunTest, LowercaseTargetAndTrailingSeparator) {
     fs::create_directories(dir / "Site");
     settings.m_strDestDir = (dir / "Site").string() + "\\";

@@ -114,7 +114,10 @@ TEST(SiteJsonRoundTrip, EveryByteSurvivesInEveryKindOfString) {
     auto n = NewRootNode(s.properties, 0);
     n->m_strText = all;
     n->m_Info.m_strTemplate = all;
-    s.tree.Insert(nullptr, InsertWhere::AtLast(), all, std::move(n));
+    // A tag and a title hold every byte but NUL (which the reader refuses there, below).
+    const std::string tag = all.substr(1);
+    n->m_strName = tag;
+    s.tree.Insert(nullptr, InsertWhere::AtLast(), tag, std::move(n));
 
     const std::string json = ToJson(s);
     EXPECT_NE(json.find("\\u0000\\u0001"), std::string::npos);
@@ -123,9 +126,27 @@ TEST(SiteJsonRoundTrip, EveryByteSurvivesInEveryKindOfString) {
     const SiteContents back = FromJson(json);
     EXPECT_EQ(back.properties.m_strAuthor, all);
     EXPECT_EQ(back.destDir, all);
-    EXPECT_EQ(back.tree.Root()->Label(), all);
+    EXPECT_EQ(back.tree.Root()->Label(), tag);
+    EXPECT_EQ(back.tree.Root()->Node()->m_strName, tag);
     EXPECT_EQ(back.tree.Root()->Node()->m_strText, all);
     EXPECT_EQ(back.tree.Root()->Node()->m_Info.m_strTemplate, all);
+}
+
+TEST(SiteJsonErrorsTest, ANulInATagOrANameIsRefusedWithItsPath) {
+    for (const auto& [json, path] :
+         {std::pair<const char*, const char*>{R"({"items":[{"tag":"a\u0000b"}]})", "items[0].tag"},
+          {R"({"items":[{"tag":"Index","children":[{"tag":"x","name":"\u0000"}]}]})",
+           "items[0].children[0].name"}}) {
+        SiteContents site;
+        std::string error;
+        EXPECT_FALSE(SiteFromJson(json, site, 0, error)) << json;
+        EXPECT_EQ(error.rfind(std::string(path) + ": the character U+0000", 0), 0u) << error;
+    }
+    // In a text it is only a byte.
+    SiteContents site;
+    std::string error;
+    EXPECT_TRUE(SiteFromJson(R"({"items":[{"tag":"Index","text":"a\u0000"}]})", site, 0, error))
+        << error;
 }
 
 TEST(SiteJsonRoundTrip, NonzeroFlagOfAFileBecomesTrueAndIsWrittenAsOne) {
