@@ -20,7 +20,7 @@ class CGenerateDlg {
     // Every picture gets a text alternative and empty lists are left out, so that the pages
     // validate. Not saved: the site document keeps only the destination and the spare string.
     BOOL32 m_bAccessible = 0;
-    std::string m_strSpare;        // kept as read and written back
+    std::string m_strSpare;  // kept as read and written back
 
     const char* FileExtension() const { return m_nFileType == 1 ? ".html" : ".htm"; }
 };

@@ -321,11 +321,12 @@ void ReadTree(ArchiveReader& ar, SiteTree& tree, const CDocProperties& defaults,
             default:  // TREE_NEXT, TREE_NEXT_AFTER_UP and any other value
                 break;
         }
-        auto node = std::make_unique<CNode>(defaults, false);
-        ReadNode(ar, *node, now);
+        CNode node(defaults, false);
+        ReadNode(ar, node, now);
         std::string label = ar.ReadString();
         ar.ReadInt();  // the image numbers are derived from the kind instead
         ar.ReadInt();
+        // The item and its node in one allocation; the strings are moved, not copied.
         last = tree.Insert(parent, where, std::move(label), std::move(node));
         where = InsertWhere::AfterItem(last);
     }

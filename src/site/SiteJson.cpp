@@ -443,10 +443,10 @@ class SiteSax {
                 child.item = frames_.back().item;
                 break;
             case Slot::Item: {
-                // Inserted at once with a blank node; members fill it, defaults come at the end.
-                auto node = std::make_unique<CNode>(site_.properties, false);
+                // Inserted at once with a blank node, in the item's own allocation; members fill
+                // it, defaults come at the end.
                 child.item = site_.tree.Insert(frames_.back().item, InsertWhere::AtLast(), {},
-                                               std::move(node));
+                                               CNode(site_.properties, false));
                 child.pending = pending_.size();
                 pending_.push_back({child.item, 0});
                 break;

@@ -1,6 +1,7 @@
 #include "site/SiteTree.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -82,6 +83,12 @@ void SiteTree::RemoveObserver(SiteTreeObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
+SiteItemRows& SiteTree::RowsOf(const SiteItem* parent) const {
+    if (!parent) return rows_;
+    if (!parent->rows_) parent->rows_ = std::make_unique<SiteItemRows>();
+    return *parent->rows_;
+}
+
 const SiteItemRows& SiteTree::ValidRows(const SiteItem* parent) const {
     SiteItemRows& rows = RowsOf(parent);
     if (!rows.valid) {
@@ -133,12 +140,13 @@ SiteItem* SiteTree::FindBefore(SiteItem* parent, InsertWhere where,
 void SiteTree::Link(SiteItem* item, SiteItem* parent, SiteItem* before) {
     SiteItem*& first = FirstOf(parent);
     SiteItem*& last = LastOf(parent);
-    SiteItemRows& rows = RowsOf(parent);
-    if (rows.valid && !before) {
-        item->row_ = static_cast<int>(rows.items.size());
-        rows.items.push_back(item);
-    } else {
-        rows.valid = false;
+    if (SiteItemRows* rows = ExistingRows(parent)) {
+        if (rows->valid && !before) {
+            item->row_ = static_cast<int>(rows->items.size());
+            rows->items.push_back(item);
+        } else {
+            rows->valid = false;
+        }
     }
     item->parent_ = parent;
     item->next_ = before;
@@ -158,11 +166,12 @@ void SiteTree::Link(SiteItem* item, SiteItem* parent, SiteItem* before) {
 void SiteTree::Unlink(SiteItem* item) {
     SiteItem*& first = FirstOf(item->parent_);
     SiteItem*& last = LastOf(item->parent_);
-    SiteItemRows& rows = RowsOf(item->parent_);
-    if (rows.valid && !item->next_) {
-        rows.items.pop_back();
-    } else {
-        rows.valid = false;
+    if (SiteItemRows* rows = ExistingRows(item->parent_)) {
+        if (rows->valid && !item->next_) {
+            rows->items.pop_back();
+        } else {
+            rows->valid = false;
+        }
     }
     if (item->prev_) {
         item->prev_->next_ = item->next_;
@@ -182,6 +191,38 @@ SiteItem* SiteTree::Insert(SiteItem* parent, InsertWhere where, std::string labe
     auto* item = new SiteItem;
     item->label_ = std::move(label);
     item->node_ = node.release();
+    return Link(item, parent, where);
+}
+
+namespace {
+
+// An item with its node: the item first, the node after it, suitably aligned.
+constexpr std::size_t kInlineNodeOffset =
+    (sizeof(SiteItem) + alignof(CNode) - 1) / alignof(CNode) * alignof(CNode);
+
+}  // namespace
+
+SiteItem* SiteTree::Insert(SiteItem* parent, InsertWhere where, std::string label, CNode&& node) {
+    void* block = ::operator new(kInlineNodeOffset + sizeof(CNode));
+    auto* item = new (block) SiteItem;
+    item->node_ = new (static_cast<char*>(block) + kInlineNodeOffset) CNode(std::move(node));
+    item->nodeInline_ = true;
+    item->label_ = std::move(label);
+    return Link(item, parent, where);
+}
+
+void SiteTree::Free(SiteItem* item) {
+    if (item->nodeInline_) {
+        item->node_->~CNode();
+        item->~SiteItem();
+        ::operator delete(static_cast<void*>(item));
+    } else {
+        delete item->node_;
+        delete item;
+    }
+}
+
+SiteItem* SiteTree::Link(SiteItem* item, SiteItem* parent, InsertWhere where) {
     if (item->node_) {
         item->image_ = GetNodeImage(item->node_->m_nType, false, IMAGE_NORMAL);
         item->selectedImage_ = GetNodeImage(item->node_->m_nType, true, IMAGE_NORMAL);
@@ -197,7 +238,7 @@ SiteItem* SiteTree::Insert(SiteItem* parent, InsertWhere where, std::string labe
     return item;
 }
 
-void SiteTree::Delete(SiteItem* item, bool keepNodes) {
+void SiteTree::Delete(SiteItem* item) {
     if (!item) return;
     SiteItem* const top = item->parent_;
     const bool rows = !observers_.empty() && !resetting_;
@@ -209,11 +250,10 @@ void SiteTree::Delete(SiteItem* item, bool keepNodes) {
         while (cur->first_) cur = cur->first_;
         SiteItem* parent = cur->parent_;
         const bool done = (cur == item);
-        Tell([&](SiteTreeObserver& o) { o.OnItemRemoving(cur, !keepNodes); });
+        Tell([&](SiteTreeObserver& o) { o.OnItemRemoving(cur, true); });
         if (selection_ == cur) selection_ = nullptr;
         Unlink(cur);
-        if (!keepNodes) delete cur->node_;
-        delete cur;
+        Free(cur);
         --count_;
         if (done) break;
         cur = parent;
@@ -340,7 +380,7 @@ void SiteTree::SortChildren(SiteItem* parent) {
     Tell([&](SiteTreeObserver& o) { o.OnAboutToReorder(parent); });
     std::stable_sort(children.begin(), children.end(), less);
     parent->first_ = parent->last_ = nullptr;
-    parent->rows_.valid = false;
+    if (parent->rows_) parent->rows_->valid = false;
     SiteItem* prev = nullptr;
     for (SiteItem* c : children) {
         c->prev_ = prev;

@@ -68,8 +68,9 @@ class SiteItem {
     int image_ = 0;
     int selectedImage_ = 0;
     bool expanded_ = false;
+    bool nodeInline_ = false;  // the node lives in the item's own allocation
     mutable int row_ = 0;
-    mutable SiteItemRows rows_;
+    mutable std::unique_ptr<SiteItemRows> rows_;  // made when the children are first asked for
 };
 
 // Told of every change, so that a display can mirror the tree. The structural calls come in
@@ -154,10 +155,13 @@ class SiteTree {
     SiteItem* Insert(const TreePlace& place, std::string label, std::unique_ptr<CNode> node) {
         return Insert(place.parent, place.where, std::move(label), std::move(node));
     }
+    // The same, with the node moved into the item's own allocation: one allocation for both,
+    // as the site document reader makes its items.
+    SiteItem* Insert(SiteItem* parent, InsertWhere where, std::string label, CNode&& node);
 
-    // Removes an item with all its descendants, deleting their nodes (unless `keepNodes`, which
-    // only a move uses). A removed selection leaves the tree without a selection.
-    void Delete(SiteItem* item, bool keepNodes = false);
+    // Removes an item with all its descendants, deleting their nodes. A removed selection
+    // leaves the tree without a selection.
+    void Delete(SiteItem* item);
     // Removes every item and node.
     void DeleteAll();
 
@@ -189,7 +193,13 @@ class SiteTree {
     SiteItem* FindBefore(SiteItem* parent, InsertWhere where, const std::string& label) const;
     void Link(SiteItem* item, SiteItem* parent, SiteItem* before);
     void Unlink(SiteItem* item);
-    SiteItemRows& RowsOf(const SiteItem* parent) const { return parent ? parent->rows_ : rows_; }
+    // The row list of a parent, made when missing; or null when there is none yet.
+    SiteItemRows& RowsOf(const SiteItem* parent) const;
+    SiteItemRows* ExistingRows(const SiteItem* parent) const {
+        return parent ? parent->rows_.get() : &rows_;
+    }
+    SiteItem* Link(SiteItem* item, SiteItem* parent, InsertWhere where);
+    static void Free(SiteItem* item);
     const SiteItemRows& ValidRows(const SiteItem* parent) const;
     // Sorts the children of `parent` by label, telling the observers when the order changes.
     void SortChildren(SiteItem* parent);
