@@ -91,8 +91,16 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
     Abandon();
     target_ = target;
     errno_ = 0;
+    // Through links to the file they name (which need not exist yet), as far as a system
+    // follows a chain of them.
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(target_, ec); ++hop) {
+        const std::filesystem::path to = std::filesystem::read_symlink(target_, ec);
+        if (ec) break;
+        target_ = to.is_absolute() ? to : target_.parent_path() / to;
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::filesystem::path temp = TemporarySibling(target);
+        const std::filesystem::path temp = TemporarySibling(target_);
         // "x": fail rather than reuse a file somebody else created under that name.
         file_ = std::fopen(temp.c_str(), "wbx");
         if (file_) {
@@ -116,6 +124,7 @@ bool AtomicFile::Commit(std::string& error) {
         return false;
     }
     if (!errno_ && std::fflush(file_) != 0) errno_ = errno;
+    if (!errno_ && durable_ && ::fsync(::fileno(file_)) != 0) errno_ = errno;
     if (std::fclose(file_) != 0 && !errno_) errno_ = errno;
     file_ = nullptr;
     if (errno_) {
@@ -131,6 +140,16 @@ bool AtomicFile::Commit(std::string& error) {
         return false;
     }
     temp_.clear();
+    if (durable_) {
+        // The rename itself lives in the folder: flush that too.
+        std::filesystem::path folder = target_.parent_path();
+        if (folder.empty()) folder = ".";
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
     return true;
 }
 
@@ -272,6 +291,7 @@ WriteOutcome ChangedFileWriter::Finish(std::string_view bytes, std::string& erro
     }
     if (CompareFileWith(path_, bytes) == FileComparison::Same) return WriteOutcome::Unchanged;
     AtomicFile file;
+    file.SetDurable(false);  // a page is made again by the next run
     if (!file.Open(path_, error)) return WriteOutcome::Failed;
     file.Write(bytes);
     return file.Commit(error) ? WriteOutcome::Replaced : WriteOutcome::Failed;

@@ -27,7 +27,11 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, s
 
 // A file written beside its target under a temporary name and renamed over the target by
 // Commit() only when every byte was written. Destroying it uncommitted removes the temporary,
-// so the previous target is never damaged by a failed save.
+// so the previous target is never damaged by a failed save. A target that is a symbolic link
+// is saved through it: the file it names is replaced and the link stays. Unless told that the
+// file is easily made again (SetDurable(false), as generated pages are), Commit() flushes the
+// data to the disk before the rename and the folder after it, so that a power loss leaves the
+// old file or the new one, never an empty one.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -36,6 +40,7 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     bool Open(const std::filesystem::path& target, std::string& error);
+    void SetDurable(bool durable) { durable_ = durable; }
     // Buffered; a failure is remembered and reported by Commit().
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -47,6 +52,7 @@ class AtomicFile {
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;
     int errno_ = 0;
+    bool durable_ = true;
 };
 
 // How a file compares with the bytes it should hold.

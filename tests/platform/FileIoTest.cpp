@@ -87,3 +87,32 @@ TEST_F(FileIoTest, AbandonedAtomicFileLeavesTheTargetAlone) {
 
 }  // namespace
 }  // namespace folio
+
+namespace folio {
+namespace {
+
+// Saving through a symbolic link replaces the file it names and keeps the link, also when
+// that file does not exist yet.
+TEST_F(FileIoTest, SavingThroughASymbolicLinkKeepsTheLink) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "real");
+    for (const bool targetExists : {true, false}) {
+        const fs::path target = dir / "real" / (targetExists ? "site.fol" : "new.fol");
+        const fs::path link = dir / (targetExists ? "link.fol" : "dangling.fol");
+        if (targetExists) std::ofstream(target) << "old";
+        fs::create_symlink(fs::path("real") / target.filename(), link);
+        std::string error;
+        ASSERT_TRUE(WriteWholeFile(link, "new bytes", error)) << error;
+        EXPECT_TRUE(fs::is_symlink(link));
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(target, bytes, error)) << error;
+        EXPECT_EQ(bytes, "new bytes");
+        // Nothing is left beside either.
+        for (const auto& e : fs::directory_iterator(dir / "real")) {
+            EXPECT_EQ(e.path().extension(), ".fol") << e.path();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace folio
