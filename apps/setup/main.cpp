@@ -107,5 +107,11 @@ int main(int argc, char** argv) {
         return setup::RunSetupWithWindows(*sys);
     }
     setup::SetupRun run(*sys, sink);
-    return run.Run(choices) == setup::InstallOutcome::Complete ? 0 : 1;
+    const bool complete = run.Run(choices) == setup::InstallOutcome::Complete;
+    if (run.FailedFiles() > 0) {
+        std::cerr << run.FailedFiles() << " of " << run.FileCount()
+                  << " files could not be installed.\n";
+        return 1;
+    }
+    return complete ? 0 : 1;
 }

@@ -294,13 +294,16 @@ InstallOutcome SetupRun::Install(const InstallChoices& choices) {
     }
     if (!OpenLog()) return InstallOutcome::Ended;
 
+    fileCount_ = fileCount;
+    failedFiles_ = 0;
     observer_->Range(static_cast<std::uint16_t>(fileCount));
     for (const SetupModule& m : script_.modules) {
         if (!m.selected) continue;
         observer_->Status("Copying files (" + m.name + ")...");
         for (const SetupFile& f : m.files) {
             observer_->File(f.target);
-            InstallFile(m, f);
+            skipped_ = false;
+            if (!InstallFile(m, f) && !skipped_) ++failedFiles_;
             observer_->Step();
             if (logFailed_) return InstallOutcome::Ended;
         }
@@ -549,7 +552,10 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
     std::string tmp;
     Dword tmpLen = 0;
     Dword r = CopyVersionedFile(0, srcName, name, sourceDir_, fileDir_, existingDir_, tmp, tmpLen);
-    if (r & VIF_SRCOLD) return false;
+    if (r & VIF_SRCOLD) {
+        skipped_ = true;  // the installed copy is newer: kept, which is no failure
+        return false;
+    }
     if (r & VIF_OUTOFSPACE) {
         sink_.Show("The file can not be copied due to insufficient disk space.");
         return false;

@@ -129,6 +129,10 @@ class SetupRun {
     const std::string& DestDir() const { return destDir_; }
     const std::string& GroupName() const { return groupName_; }
     bool RebootNeeded() const { return rebootNeeded_; }
+    // The files of the selected modules, and how many of them could not be installed (a file
+    // kept because the installed copy is newer is no failure).
+    int FileCount() const { return fileCount_; }
+    int FailedFiles() const { return failedFiles_; }
     // Whether the run was stopped because the uninstall log could not be written.
     bool LogFailed() const { return logFailed_; }
     // For tests of single steps: sets what the run would have set.
@@ -159,6 +163,9 @@ class SetupRun {
     std::optional<UninstallLogWriter> log_;
     bool rebootNeeded_ = false;
     bool logFailed_ = false;
+    int fileCount_ = 0;
+    int failedFiles_ = 0;
+    bool skipped_ = false;
 };
 
 }  // namespace folio::setup

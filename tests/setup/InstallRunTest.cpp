@@ -108,6 +108,24 @@ TEST(InstallRun, TypicalRunAndItsLog) {
     EXPECT_NE(log.rfind(kKeys), log.find(kKeys));
 }
 
+// A file that cannot be installed is counted (setup --unattended then exits 1 and says how
+// many); the run still goes on to the end.
+TEST(InstallRun, FilesThatCouldNotBeInstalledAreCounted) {
+    RunFixture fx;
+    SetupRun clean(*fx.sys, fx.sink);
+    ASSERT_EQ(clean.Run({}), InstallOutcome::Complete);
+    EXPECT_EQ(clean.FileCount(), 2);
+    EXPECT_EQ(clean.FailedFiles(), 0);
+
+    std::filesystem::remove(fx.dir.path() / "src" / "m3.txt");
+    RecordingSink sink;
+    SetupRun run(*fx.sys, sink);
+    ASSERT_EQ(run.Run({}), InstallOutcome::Complete);
+    EXPECT_EQ(run.FileCount(), 2);
+    EXPECT_EQ(run.FailedFiles(), 1);
+    EXPECT_EQ(sink.messages.back(), kComplete);
+}
+
 TEST(InstallRun, ModuleSelection) {
     struct Case {
         const char* name;

@@ -30,7 +30,8 @@ int RunSetupWithWindows(win::WinSystem& sys) {
     progress.activateWindow();
     messages.SetParent(&progress);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return run.Install(choices) == InstallOutcome::Complete ? 0 : 1;
+    const bool complete = run.Install(choices) == InstallOutcome::Complete;
+    return complete && run.FailedFiles() == 0 ? 0 : 1;
 }
 
 }  // namespace folio::setup
