@@ -1,4 +1,6 @@
 // The template language: pieces, comments, the four constructs and their error lines.
+#include <algorithm>
+
 #include "GenFixture.h"
 
 namespace folio::test {
@@ -211,15 +213,48 @@ TEST_F(ParserTest, ArbitraryBytesNeverBreakTheExpansion) {
         return (seed >> 16) & 0x7FFF;
     };
     WriteResource("x.map", "#$PATH:\n#$GIF:\nrect\nrect a\nrect a b\nrect a b c d e\n");
+    // Map names count on from run to run; everything else comes out the same every time.
+    auto withoutMapNumbers = [](std::string s) {
+        for (std::size_t at = 0; (at = s.find("imagemap", at)) != std::string::npos;) {
+            at += 8;
+            std::size_t end = at;
+            while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+            s.erase(at, end - at);
+        }
+        return s;
+    };
+    static const std::string_view kLogLines[] = {"Parsing template file: ",
+                                                 "Syntax error (in template file): ",
+                                                 "Unknown macro name (in template file) : ",
+                                                 "Dont know how to assgn value to macro: ",
+                                                 "Dont know contitional statement: ",
+                                                 "*** Unable to open Image Map file: ",
+                                                 "Objects nested too deeply"};
     for (int round = 0; round < 200; ++round) {
         std::string text;
         const unsigned length = next() % 600;
         for (unsigned i = 0; i < length; ++i) text += kParts[next() % std::size(kParts)];
         Template(".pgh.txt", text);
         Template(".lnk.txt", text);
-        Render(child, text);
+        const std::string first = Render(child, text);
+        const std::string log = Gen().Log();
+        EXPECT_EQ(withoutMapNumbers(Render(child, text)), withoutMapNumbers(first)) << round;
+        EXPECT_EQ(Gen().Log(), log) << round;
+        // The log is the parser's own lines, each ended by CR LF. (A logged construct may hold
+        // the CR and LF of its template line, so a line end can also be followed by another.)
+        ASSERT_TRUE(log.starts_with("Parsing template file: ")) << round;
+        ASSERT_TRUE(log.ends_with("\r\n")) << round;
+        for (std::size_t at = log.find("\r\n"); at != std::string::npos;
+             at = log.find("\r\n", at + 2)) {
+            const std::string_view rest = std::string_view(log).substr(at + 2);
+            EXPECT_TRUE(rest.empty() || rest.starts_with("\r\n") ||
+                        std::any_of(std::begin(kLogLines), std::end(kLogLines),
+                                    [&](std::string_view p) { return rest.starts_with(p); }))
+                << round << ": " << rest.substr(0, 60);
+        }
+        // The templates are there: nothing is said to the user.
+        EXPECT_TRUE(rec.messages.empty()) << round;
     }
-    SUCCEED();
 }
 
 }  // namespace

@@ -86,9 +86,33 @@ TEST(ProgMan, TruncatedCommandsNeverCrash) {
     const std::string command =
         "[CreateGroup(\"A, (b)\")][ShowGroup(A,1)][AddItem(\"x y.exe\",\"N\",,1,2,3,\"d\")]"
         "[ReplaceItem(N)][AddItem(z.exe)][DeleteItem(z)][DeleteGroup(A)]";
-    for (std::size_t n = 0; n <= command.size(); ++n) {
+    // A string cut inside a command is malformed: refused whole, nothing changes. A string cut
+    // after a command runs the commands before the cut.
+    auto groupsAfter = [](std::string_view text, Dword* result) {
         ProgmanState pm = DefaultProgmanGroups(kWin);
-        ProgmanExecute(pm, command.substr(0, n), kWin);
+        const Dword r = ProgmanExecute(pm, text, kWin);
+        if (result) *result = r;
+        std::string groups, items;
+        EXPECT_TRUE(ProgmanRequest(pm, "Groups", groups));
+        for (const char* g : {"A", "A, (b)", "Main"}) {
+            std::string reply;
+            if (ProgmanRequest(pm, g, reply)) items += reply;
+        }
+        return groups + items;
+    };
+    for (std::size_t n = 1; n <= command.size(); ++n) {
+        const std::string_view cut = std::string_view(command).substr(0, n);
+        Dword result = 0;
+        const std::string state = groupsAfter(cut, &result);
+        const std::size_t whole = cut.rfind(']') == std::string_view::npos ? 0 : cut.rfind(']') + 1;
+        if (n == whole) {
+            // Whole commands: the first one (a quoted name with a comma) makes its group.
+            EXPECT_NE(state.find("\"A, (b)\""), std::string::npos) << n;
+        }
+        if (whole != n) {
+            EXPECT_EQ(result, DMLERR_NOTPROCESSED) << n;
+            EXPECT_EQ(state, groupsAfter("", nullptr)) << n;
+        }
     }
 }
 
