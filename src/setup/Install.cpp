@@ -453,6 +453,10 @@ Dword SetupRun::CopyVersionedFile(Dword flags, std::string_view srcName, std::st
             return VIF_ACCESSVIOLATION;
         case ERROR_SHARING_VIOLATION:
             return VIF_SHARINGVIOLATION | VIF_FILEINUSE;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            // As the system's version installer reports a full disk.
+            return VIF_OUTOFSPACE;
         default:
             return VIF_CANNOTCREATE;
     }

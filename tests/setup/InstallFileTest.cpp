@@ -173,7 +173,9 @@ TEST(CopyVersionedFile, CopyFailuresMapToBits) {
         {ERROR_FILE_NOT_FOUND, VIF_CANNOTREADSRC},
         {ERROR_ACCESS_DENIED, VIF_ACCESSVIOLATION},
         {ERROR_SHARING_VIOLATION, VIF_SHARINGVIOLATION | VIF_FILEINUSE},
-        {ERROR_DISK_FULL, VIF_CANNOTCREATE},
+        {ERROR_DISK_FULL, VIF_OUTOFSPACE},
+        {ERROR_HANDLE_DISK_FULL, VIF_OUTOFSPACE},
+        {ERROR_PATH_NOT_FOUND, VIF_CANNOTCREATE},
     };
     for (const auto& [error, bits] : cases) {
         InstallFixture fx(OS_NT4);
@@ -292,7 +294,20 @@ TEST(InstallFile, SkippedAndFailedFiles) {
     EXPECT_EQ(fx.Read("C:\\Dest\\e.txt"), "new");
     EXPECT_TRUE(fx.sink.messages.empty());
 
+    // A full disk: the message of its own, no forced second attempt, no log line.
+    fx.sink.messages.clear();
+    const auto linesBefore = fx.LogLines();
+    fx.Source("g.txt", "G");
+    ASSERT_EQ(fx.sys->SetDiskFull(true), ERROR_SUCCESS);
+    EXPECT_FALSE(fx.run->InstallFile(Module(), File("g.txt", "g.txt")));
+    ASSERT_EQ(fx.sys->SetDiskFull(false), ERROR_SUCCESS);
+    EXPECT_EQ(fx.sink.messages,
+              (std::vector<std::string>{
+                  "Copy failed.", "The file can not be copied due to insufficient disk space."}));
+    EXPECT_EQ(fx.LogLines(), linesBefore);
+
     // Paths that would not fit 259 characters skip the file.
+    fx.sink.messages.clear();
     fx.Source("f.txt", "F");
     const std::string longTarget = std::string(120, 's') + "\\" + std::string(140, 'f');
     EXPECT_FALSE(fx.run->InstallFile(Module(), File("f.txt", longTarget)));
