@@ -1,5 +1,8 @@
 #include "uninstall/Uninstaller.h"
 
+#include <string_view>
+#include <vector>
+
 #include "platform/FileIo.h"
 #include "setup/Install.h"
 #include "setup/ProgmanClient.h"
@@ -134,8 +137,27 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
                       " is too long and is skipped.\n");
     }
 
+    // The product's own Uninstall registration (its key, its values, and on NT 3.51 the levels
+    // above it that setup made) goes last, just before the log: a product that is half removed
+    // still shows in the Add/Remove list and can be removed from there again.
+    auto oneLine = [](std::string_view text) { return text.substr(0, text.find('\n')); };
+    const std::string registration = "HKEY_LOCAL_MACHINE " + std::string(setup::kUninstallKey) +
+                                     "\\" + std::string(oneLine(log.productLine));
+    auto isRegistration = [&](std::string_view line) {
+        const std::string_view key = oneLine(line);
+        auto under = [](std::string_view inner, std::string_view outer) {
+            return inner.starts_with(outer) &&
+                   (inner.size() == outer.size() || inner[outer.size()] == '\\');
+        };
+        return under(key, registration) || under(registration, key);
+    };
+    std::vector<std::string> registrationKeys;
     for (const std::string& line : log.lines) {
         const setup::LogLine l = setup::ClassifyLogLine(line);
+        if (l.kind == LogLineKind::Key && isRegistration(l.argument)) {
+            registrationKeys.emplace_back(l.argument);
+            continue;
+        }
         switch (l.kind) {
             case LogLineKind::Counter:
                 if (!l.argument.empty()) DecrementSharedCount(sys, l.argument);
@@ -162,6 +184,7 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
                 break;
         }
     }
+    for (const std::string& key : registrationKeys) DeleteRegistryKey(sys, key);
     sys.DeleteFile(logFile);
     console.Write("Done. Press [ENTER] to exit.");
     console.DiscardInput();

@@ -343,5 +343,40 @@ TEST_F(Replay, ArbitraryLogs) {
     sys->RegCloseKey(key);
 }
 
+// Stops the replay at the first file deletion, as a kill there would.
+class KilledAtFirstDelete final : public WinSystemWrapper {
+  public:
+    using WinSystemWrapper::WinSystemWrapper;
+    struct Killed {};
+    Dword DeleteFile(std::string_view path) override {
+        if (path.ends_with(".txt")) throw Killed{};
+        return WinSystemWrapper::DeleteFile(path);
+    }
+};
+
+// The product's Uninstall registration goes last: an uninstall stopped early leaves the product
+// in the Add/Remove list, and a second run finishes the job.
+TEST_F(Replay, TheRegistrationGoesLastSoAStoppedUninstallCanBeRepeated) {
+    const std::string product = std::string(setup::kUninstallKey) + "\\Demo";
+    HKey key;
+    ASSERT_EQ(sys->RegCreateKey(HKEY_LOCAL_MACHINE, product, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    sys->RegSetValue(key, "DisplayName", RegValue::Sz("Demo"));
+    sys->RegCloseKey(key);
+    ASSERT_EQ(sys->WriteFile("C:\\a.txt", "a", WinSystem::WriteMode::Replace), ERROR_SUCCESS);
+    WriteLog("Demo\ndir C:\\\nfile 0 0 C:\\a.txt\nkey HKEY_LOCAL_MACHINE " + product +
+             "\nkey HKEY_LOCAL_MACHINE " + product + "\\DisplayName\n");
+    KilledAtFirstDelete killed(*sys);
+    ScriptedConsole console("y\n\n");
+    EXPECT_THROW(RunUninstall(killed, console, ParseUninstallArguments({"C:\\.UnInst.inf"})),
+                 KilledAtFirstDelete::Killed);
+    EXPECT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, product, KEY_READ, key), ERROR_SUCCESS);
+    sys->RegCloseKey(key);
+
+    EXPECT_EQ(Run("y\n\n"), kExitDone);
+    EXPECT_FALSE(Exists("C:\\a.txt"));
+    EXPECT_NE(sys->RegOpenKey(HKEY_LOCAL_MACHINE, product, KEY_READ, key), ERROR_SUCCESS);
+    EXPECT_FALSE(Exists("C:\\.UnInst.inf"));
+}
+
 }  // namespace
 }  // namespace folio::uninstall
