@@ -18,9 +18,9 @@
 #include "editor/GenerateDialog.h"
 #include "editor/Pictures.h"
 #include "editor/PropertiesDialogs.h"
-#include "platform/qt/QtText.h"
 #include "editor/SmallDialogs.h"
 #include "platform/CodePage.h"
+#include "platform/qt/QtText.h"
 #include "site/SiteFile.h"
 #include "site/SiteJson.h"
 
@@ -516,6 +516,10 @@ bool MainWindow::OpenSite(const fs::path& path) {
     } else {
         ok = document_->OnOpenDocument(path, error);
     }
+    return TookFile(ok, error, path);
+}
+
+bool MainWindow::TookFile(bool ok, const std::string& error, const fs::path& path) {
     if (!ok) {
         messages_.Show(error, "Folio32", MsgIcon::Exclamation, MsgButtons::Ok);
         return false;
@@ -538,14 +542,7 @@ bool MainWindow::SaveSite(const fs::path& path) {
     } else {
         ok = document_->OnSaveDocument(path, error);
     }
-    if (!ok) {
-        messages_.Show(error, "Folio32", MsgIcon::Exclamation, MsgButtons::Ok);
-        return false;
-    }
-    path_ = path;
-    AddRecent(path);
-    UpdateTitle();
-    return true;
+    return TookFile(ok, error, path);
 }
 
 void MainWindow::Open() {

@@ -10,11 +10,11 @@
 #include <map>
 #include <memory>
 
-#include "platform/qt/MessageBoxSink.h"
 #include "editor/SiteTreeModel.h"
 #include "editor/SiteTreeView.h"
 #include "editor/TextPanes.h"
 #include "generator/Generator.h"
+#include "platform/qt/MessageBoxSink.h"
 #include "site/Clock.h"
 #include "site/Document.h"
 
@@ -73,6 +73,8 @@ class MainWindow final : public QMainWindow, private DocumentUI {
     // Whether the open site may be replaced: stores the editors and asks to save a modified
     // site (Yes, No, Cancel).
     bool MaybeSave();
+    // After an open or a save: the message of a failure, or the new name, recent list and title.
+    bool TookFile(bool ok, const std::string& error, const std::filesystem::path& path);
     void Open();
     bool Save();
     bool SaveAs();
