@@ -227,6 +227,8 @@ std::optional<std::filesystem::path> PageGenerator::MapPageForWrite(std::string_
     }
     std::optional<std::filesystem::path> host = env_.files.MapForWrite(fileName);
     if (host && !name.empty()) {
+        // Once a run: the temporaries a killed run left in the page folder go.
+        if (!dryRun_) RemoveStaleTemporariesIn(host->parent_path());
         destKey_.assign(dirPart);
         // The host directory as text, ready for a name: what operator/ would put between them.
         destHost_ = host->parent_path().string();

@@ -1,6 +1,7 @@
 #include "FileIo.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,55 @@ std::filesystem::path TemporarySibling(const std::filesystem::path& target) {
     return temp;
 }
 
+bool IsTemporaryName(std::string_view name, std::string_view targetName, long& pid) {
+    if (!name.ends_with(".tmp")) return false;
+    const std::size_t mark = name.rfind(".~");
+    if (mark == std::string_view::npos ||
+        (!targetName.empty() && name.substr(0, mark) != targetName)) {
+        return false;
+    }
+    const std::string_view numbers = name.substr(mark + 2, name.size() - mark - 6);
+    const std::size_t dash = numbers.find('-');
+    auto digits = [](std::string_view d) {
+        return !d.empty() && d.size() < 12 &&
+               d.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(numbers.substr(0, dash)) ||
+        !digits(numbers.substr(dash + 1))) {
+        return false;
+    }
+    pid = std::stol(std::string(numbers.substr(0, dash)));
+    return true;
+}
+
+namespace {
+
+bool ProcessGone(long pid) {
+    return pid > 0 && pid != static_cast<long>(::getpid()) &&
+           ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void RemoveStale(const std::filesystem::path& folder, std::string_view targetName) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        long pid = 0;
+        const std::string name = it->path().filename().string();
+        if (IsTemporaryName(name, targetName, pid) && ProcessGone(pid)) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+    RemoveStale(target.parent_path(), target.filename().string());
+}
+
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder) { RemoveStale(folder, {}); }
+
 bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
     Abandon();
     target_ = target;
@@ -99,6 +149,7 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
         if (ec) break;
         target_ = to.is_absolute() ? to : target_.parent_path() / to;
     }
+    if (cleanStale_) RemoveStaleTemporaries(target_);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::filesystem::path temp = TemporarySibling(target_);
         // "x": fail rather than reuse a file somebody else created under that name.
@@ -291,7 +342,8 @@ WriteOutcome ChangedFileWriter::Finish(std::string_view bytes, std::string& erro
     }
     if (CompareFileWith(path_, bytes) == FileComparison::Same) return WriteOutcome::Unchanged;
     AtomicFile file;
-    file.SetDurable(false);  // a page is made again by the next run
+    file.SetDurable(false);     // a page is made again by the next run
+    file.SetCleanStale(false);  // the generator cleans the folder once a run
     if (!file.Open(path_, error)) return WriteOutcome::Failed;
     file.Write(bytes);
     return file.Commit(error) ? WriteOutcome::Replaced : WriteOutcome::Failed;

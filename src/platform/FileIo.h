@@ -39,8 +39,11 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
+    // Also removes the temporaries that a writer which no longer runs left beside the target,
+    // unless told not to (SetCleanStale(false), for a caller that cleans a whole folder once).
     bool Open(const std::filesystem::path& target, std::string& error);
     void SetDurable(bool durable) { durable_ = durable; }
+    void SetCleanStale(bool clean) { cleanStale_ = clean; }
     // Buffered; a failure is remembered and reported by Commit().
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -53,6 +56,7 @@ class AtomicFile {
     std::FILE* file_ = nullptr;
     int errno_ = 0;
     bool durable_ = true;
+    bool cleanStale_ = true;
 };
 
 // How a file compares with the bytes it should hold.
@@ -92,6 +96,15 @@ class ChangedFileWriter {
 // The name of a temporary file beside `target`: unique within this process, and distinct from
 // other processes' by the process id. Callers create it exclusively and try again on a clash.
 std::filesystem::path TemporarySibling(const std::filesystem::path& target);
+
+// Whether `name` is a temporary made beside a file called `targetName` (empty: beside any
+// file) by TemporarySibling: "<target>.~<pid>-<n>.tmp". Sets `pid` to the writer's process.
+bool IsTemporaryName(std::string_view name, std::string_view targetName, long& pid);
+// Removes the temporaries beside `target` whose writer no longer runs (a writer that was
+// killed leaves them); those of running processes stay.
+void RemoveStaleTemporaries(const std::filesystem::path& target);
+// The same for the temporaries of every file of `folder`.
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder);
 
 // "path: reason" with the reason of a C library errno value.
 std::string FileErrorMessage(const std::filesystem::path& path, int err);

@@ -76,6 +76,23 @@ void DecrementSharedCount(WinSystem& sys, std::string_view path) {
     sys.RegCloseKey(key);
 }
 
+// A copy that was stopped half-way leaves "<file>.~<pid>-<n>.tmp" beside the file; with the
+// product they go too.
+static void RemoveTemporariesOf(WinSystem& sys, std::string_view file) {
+    std::vector<FindData> found;
+    if (sys.FindFiles(std::string(file) + ".~*.tmp", found) != ERROR_SUCCESS) return;
+    const std::size_t slash = file.rfind('\\');
+    const std::string_view folder =
+        slash == std::string_view::npos ? "" : file.substr(0, slash + 1);
+    const std::string_view name = file.substr(folder.size());
+    for (const FindData& f : found) {
+        long pid = 0;
+        if (!(f.attributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(f.name, name, pid)) {
+            sys.DeleteFile(std::string(folder) + f.name);
+        }
+    }
+}
+
 void DeleteRegistryKey(WinSystem& sys, std::string_view text) {
     const std::size_t lf = text.find('\n');
     if (lf != std::string_view::npos) text = text.substr(0, lf);
@@ -169,6 +186,7 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
                 console.Write(sys.DeleteFile(file) == ERROR_SUCCESS
                                   ? " .. Deleted.\n"
                                   : " .. Failed to delete file.\n");
+                RemoveTemporariesOf(sys, file);
                 break;
             }
             case LogLineKind::Key:

@@ -210,6 +210,17 @@ TEST_F(RunTest, TagsThatAreNoFileNamesStopTheRunBeforeAnythingIsWritten) {
     }
 }
 
+// A run clears what a killed run left in the page folder: temporaries of processes that are
+// gone (here a process id far above any in use).
+TEST_F(RunTest, StaleTemporariesInThePageFolderGo) {
+    const std::string stale = "index.htm.~2147483646-7.tmp";
+    std::ofstream(outDir / stale) << "half a page";
+    std::ofstream(outDir / "notes.txt") << "mine";
+    ASSERT_EQ(Run(), GenerateResult::Done);
+    EXPECT_FALSE(fs::exists(outDir / stale));
+    EXPECT_TRUE(fs::exists(outDir / "notes.txt"));
+}
+
 TEST_F(RunTest, LowercaseTargetAndTrailingSeparator) {
     fs::create_directories(dir / "Site");
     settings.m_strDestDir = (dir / "Site").string() + "\\";

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -112,6 +114,42 @@ TEST_F(FileIoTest, SavingThroughASymbolicLinkKeepsTheLink) {
             EXPECT_EQ(e.path().extension(), ".fol") << e.path();
         }
     }
+}
+
+// A process that ended: its id, which no running process has.
+long DeadProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+// A save removes what a killed writer of the same file left; a running writer's temporary,
+// and other files' temporaries, stay.
+TEST_F(FileIoTest, StaleTemporariesOfTheTargetGo) {
+    namespace fs = std::filesystem;
+    const long dead = DeadProcessId();
+    const std::string stale = "site.fol.~" + std::to_string(dead) + "-3.tmp";
+    const std::string live = "site.fol.~" + std::to_string(::getppid()) + "-1.tmp";
+    const std::string other = "other.fol.~" + std::to_string(dead) + "-1.tmp";
+    for (const std::string& name : {stale, live, other, std::string("site.fol.~x-1.tmp")}) {
+        std::ofstream(dir / name) << "partial";
+    }
+    std::string error;
+    ASSERT_TRUE(WriteWholeFile(dir / "site.fol", "whole", error)) << error;
+    EXPECT_FALSE(fs::exists(dir / stale));
+    EXPECT_TRUE(fs::exists(dir / live));
+    EXPECT_TRUE(fs::exists(dir / other));
+    EXPECT_TRUE(fs::exists(dir / "site.fol.~x-1.tmp"));  // not one of ours
+    RemoveStaleTemporariesIn(dir);
+    EXPECT_FALSE(fs::exists(dir / other));
+    EXPECT_TRUE(fs::exists(dir / live));
+    long pid = 0;
+    EXPECT_TRUE(IsTemporaryName(stale, "site.fol", pid));
+    EXPECT_EQ(pid, dead);
+    EXPECT_FALSE(IsTemporaryName(stale, "site", pid));
+    EXPECT_FALSE(IsTemporaryName("site.fol.tmp", "", pid));
 }
 
 }  // namespace

@@ -378,5 +378,19 @@ TEST_F(Replay, TheRegistrationGoesLastSoAStoppedUninstallCanBeRepeated) {
     EXPECT_FALSE(Exists("C:\\.UnInst.inf"));
 }
 
+// What a stopped copy left beside a logged file goes with it; other files stay.
+TEST_F(Replay, TemporariesOfLoggedFilesGo) {
+    for (const char* f : {"C:\\a.txt", "C:\\a.txt.~4242-1.tmp", "C:\\b.txt.~4242-1.tmp",
+                          "C:\\a.txt.~notmine.tmp"}) {
+        ASSERT_EQ(sys->WriteFile(f, "x", WinSystem::WriteMode::Replace), ERROR_SUCCESS) << f;
+    }
+    WriteLog("Demo\nfile 0 0 C:\\a.txt\n");
+    EXPECT_EQ(Run("y\n\n"), kExitDone);
+    EXPECT_FALSE(Exists("C:\\a.txt"));
+    EXPECT_FALSE(Exists("C:\\a.txt.~4242-1.tmp"));
+    EXPECT_TRUE(Exists("C:\\b.txt.~4242-1.tmp"));
+    EXPECT_TRUE(Exists("C:\\a.txt.~notmine.tmp"));
+}
+
 }  // namespace
 }  // namespace folio::uninstall

@@ -147,6 +147,7 @@ int CopyHostFile(const fs::path& src, const fs::path& dst) {
     }
     fs::path temp;
     int out = -1;
+    RemoveStaleTemporaries(dst);  // what a killed copy left
     for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
         temp = TemporarySibling(dst);
         out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -188,6 +189,9 @@ int WriteHostFile(const fs::path& dst, std::string_view bytes, bool append) {
     }
     std::string error;
     AtomicFile file;
+    // The emulated disk's files: whole after a crash of the process is enough; the registry
+    // and the root's state are the ones flushed to the disk.
+    file.SetDurable(false);
     if (!file.Open(dst, error)) return errno ? errno : EACCES;
     file.Write(bytes);
     if (!file.Commit(error)) return errno ? errno : EIO;
