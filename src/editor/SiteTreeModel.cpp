@@ -84,8 +84,11 @@ QVariant SiteTreeModel::data(const QModelIndex& index, int role) const {
             return ToQt(item->Label());
         case Qt::DecorationRole: {
             const bool selected = item == document_.m_Tree.Selection();
-            return QIcon(TreeImage(selected ? item->SelectedImage() : item->Image(),
-                                   qApp->devicePixelRatio()));
+            const int image = selected ? item->SelectedImage() : item->Image();
+            if (image < 0 || image >= static_cast<int>(icons_.size())) return {};
+            QIcon& icon = icons_[static_cast<std::size_t>(image)];
+            if (icon.isNull()) icon = QIcon(TreeImage(image, qApp->devicePixelRatio()));
+            return icon;
         }
         case Qt::AccessibleTextRole:
             return ToQt(item->Label()) + QStringLiteral(", ") + QString::fromLatin1(KindName(item));

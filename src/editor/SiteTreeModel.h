@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
+#include <array>
 
 #include "site/Document.h"
 
@@ -50,6 +52,7 @@ class SiteTreeModel final : public QAbstractItemModel, private SiteTreeObserver 
     void OnItemRemoving(SiteItem* item, bool nodeDeleted) override;
 
     CFolio32Doc& document_;
+    mutable std::array<QIcon, 12> icons_;  // the tree images, drawn when first shown
     SiteItem* dropTarget_ = nullptr;
     bool moving_ = false;
 };
