@@ -264,6 +264,33 @@ TEST_P(WizardTest, TheKeyboardAloneInstalls) {
     ExpectSameSystems();
 }
 
+// A failure before the wizard is a message box, and the run ends without a wizard and with
+// nothing changed; a per-file message during the run lets it go on to its final message.
+TEST_P(WizardTest, MessagesBeforeAndDuringTheRun) {
+    ASSERT_EQ(sys->SetCurrentDirectory("C:\\"), ERROR_SUCCESS);  // no Setup.inf here
+    const RootPicture before = Picture(*sys);
+    bool wizardShown = false;
+    EXPECT_EQ(RunWindows([&](InstallSheet& s) {
+                  wizardShown = true;
+                  s.reject();
+              }),
+              1);
+    EXPECT_FALSE(wizardShown);
+    EXPECT_EQ(messages, std::vector<std::string>{"Failed to open file."});
+    EXPECT_EQ(Difference(before, Picture(*sys)), "");
+
+    test::PrepareProduct(*sys, dir.path() / "broken");
+    std::filesystem::remove(dir.path() / "broken" / "README.TXT");
+    EXPECT_EQ(RunWindows([](InstallSheet& s) {
+                  for (int i = 0; i < 3; ++i) Click(s, QWizard::NextButton);
+                  Click(s, QWizard::FinishButton);
+              }),
+              1);  // a file could not be installed
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front().rfind("Failed to install file: ", 0), 0u) << messages.front();
+    EXPECT_EQ(messages.back(), "Installation complete. You can now run the installed program.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, WizardTest, ::testing::Values(OS_WIN95, OS_NT351, OS_NT4),
                          [](const auto& p) { return std::string(OsKindName(p.param)); });
 
