@@ -48,6 +48,7 @@ bool IsOwnMessage(const std::string& text) {
         {"MoveFileEx() failed.", ""},
         {"DdeClientTransaction Failed", ""},
         {"Failed to schedule the replacement of ", " for the next restart."},
+        {"The file can not be copied due to insufficient disk space.", ""},
     };
     for (const auto& [begin, end] : kOwn) {
         const bool exact = end.empty() && begin.back() == '.';
@@ -164,7 +165,8 @@ TEST_P(FaultSweep, UninstallUnderAFault) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FaultSweep,
     ::testing::Values(Sweep{OS_WIN95, ERROR_ACCESS_DENIED}, Sweep{OS_NT351, ERROR_ACCESS_DENIED},
-                      Sweep{OS_NT4, ERROR_ACCESS_DENIED}, Sweep{OS_NT4, ERROR_SHARING_VIOLATION}),
+                      Sweep{OS_NT4, ERROR_ACCESS_DENIED}, Sweep{OS_NT4, ERROR_SHARING_VIOLATION},
+                      Sweep{OS_NT4, ERROR_DISK_FULL}),
     [](const auto& p) {
         return std::string(OsKindName(p.param.kind)) + "_error" + std::to_string(p.param.error);
     });
