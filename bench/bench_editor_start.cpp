@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
         window.Body().setFocus();
         QTest::keyClick(&window.Body(), Qt::Key_A);
         QApplication::processEvents();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - t0;
         std::printf("select and type %.2f ms\n", took.count());
         window.Document().SetModifiedFlag(false);
         return 0;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "editor/DialogRules.h"
-#include "platform/qt/QtText.h"
 #include "editor/ResourceFiles.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
 

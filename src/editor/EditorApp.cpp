@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QPixmap>
 #include <cstdlib>
-#include <fstream>
 
 #include "editor/MainWindow.h"
 #include "editor/Pictures.h"
 #include "editor/ResourceFiles.h"
+#include "platform/FileIo.h"
 
 namespace folio {
 
@@ -47,14 +47,10 @@ std::vector<fs::path> RegisterForUser(const fs::path& program, std::string& erro
     }
     std::vector<fs::path> written;
     std::error_code ec;
+    // Desktop files are read with LF line ends: written as bytes, not in text mode.
     auto write = [&](const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        if (!out) {
-            error = "cannot write " + path.string();
-            return false;
-        }
+        if (!WriteWholeFile(path, text, error)) return false;
         written.push_back(path);
         return true;
     };

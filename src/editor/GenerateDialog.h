@@ -12,8 +12,8 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "platform/qt/MessageBoxSink.h"
 #include "generator/Generator.h"
+#include "platform/qt/MessageBoxSink.h"
 
 namespace folio {
 

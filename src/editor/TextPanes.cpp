@@ -29,34 +29,15 @@ std::string ToNodeText(QString text) {
 }  // namespace
 
 StyleFont FontForStyle(std::int32_t style, bool title) {
-    StyleFont f;
     const std::int32_t font = style & STYLE_FONT_MASK;
-    f.face = QStringLiteral("Times New Roman");
-    switch (font) {
-        case 0x08:
-            f = {f.face, 20, true};
-            break;
-        case 0x10:
-            f = {f.face, 16, true};
-            break;
-        case 0x18:
-            f = {f.face, 14, true};
-            break;
-        case 0x20:
-            f = {f.face, 12, true};
-            break;
-        case 0x28:
-            f = {f.face, 10, true};
-            break;
-        case 0x30:
-            f = {f.face, 8, true};
-            break;
-        default:
-            break;
-    }
     // A hidden title shows in the desktop's own font ("System"), 12 points, normal weight.
-    if (title && font == FONT_HIDDEN) f = {QString(), 12, false};
-    return f;
+    if (title && font == FONT_HIDDEN) return {QString(), 12, false};
+    // Font numbers 1 to 6 (0x08 to 0x30) are bold headings; anything else is normal text.
+    static constexpr int kHeadingPoints[] = {20, 16, 14, 12, 10, 8};
+    const int number = font >> 3;
+    if (number >= 1 && number <= 6)
+        return {QStringLiteral("Times New Roman"), kHeadingPoints[number - 1], true};
+    return {QStringLiteral("Times New Roman"), 12, false};
 }
 
 TextPane::TextPane(CFolio32Doc& document, std::function<void(std::int32_t)> styleButtons,
@@ -92,8 +73,10 @@ void TextPane::Store() {
 void TextPane::Reload() {
     CNode* node = document_.m_pCurrent;
     loading_ = true;
-    const StyleFont f = FontForStyle(node ? Style(*node) : 0, false);
-    QFont font(f.face, f.points, f.bold ? QFont::Bold : QFont::Normal);
+    const StyleFont f = FontForStyle(node ? Style(*node) : 0, IsTitle());
+    QFont font = f.face.isEmpty() ? QApplication::font() : QFont(f.face);
+    font.setPointSize(f.points);
+    font.setWeight(f.bold ? QFont::Bold : QFont::Normal);
     setFont(font);
     setPlainText(node ? FromNodeText(Text(*node)) : QString());
     document()->clearUndoRedoStacks();
@@ -132,20 +115,6 @@ TitleEditor::TitleEditor(CFolio32Doc& document, std::function<void(std::int32_t)
     : TextPane(document, std::move(styleButtons), parent) {
     setLineWrapMode(QTextEdit::NoWrap);
     setAccessibleName(QStringLiteral("Title"));
-}
-
-void TitleEditor::Reload() {
-    CNode* node = document_.m_pCurrent;
-    loading_ = true;
-    const StyleFont f = FontForStyle(node ? node->m_nNameStyle : 0, true);
-    QFont font = f.face.isEmpty() ? QApplication::font() : QFont(f.face);
-    font.setPointSize(f.points);
-    font.setWeight(f.bold ? QFont::Bold : QFont::Normal);
-    setFont(font);
-    setPlainText(node ? FromNodeText(node->m_strName) : QString());
-    document()->clearUndoRedoStacks();
-    loading_ = false;
-    styleButtons_(node ? node->m_nNameStyle : 0);
 }
 
 void TitleEditor::InsertParagraph() { textCursor().insertText(QStringLiteral("</p><p>")); }

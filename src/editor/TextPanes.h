@@ -43,6 +43,7 @@ class TextPane : public QTextEdit, public DocView {
   protected:
     virtual std::string& Text(CNode& node) const = 0;
     virtual std::int32_t& Style(CNode& node) const = 0;
+    virtual bool IsTitle() const { return false; }
     virtual void Reload();
     void Store();
     void focusInEvent(QFocusEvent* event) override;
@@ -65,7 +66,7 @@ class TitleEditor final : public TextPane {
   protected:
     std::string& Text(CNode& node) const override { return node.m_strName; }
     std::int32_t& Style(CNode& node) const override { return node.m_nNameStyle; }
-    void Reload() override;
+    bool IsTitle() const override { return true; }
 };
 
 // The body-text editor: wraps and aligns as chosen, shows the page's colours while it does not

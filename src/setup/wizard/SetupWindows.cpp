@@ -35,6 +35,7 @@ QPixmap BoxPicture(QSize size, qreal dpr, bool done) {
     p.drawLine(box.topRight(), QPointF(box.right() + w * 0.08, box.top() - h * 0.08));
     p.setPen(QPen(done ? QColor(40, 170, 60) : QColor(255, 255, 255), w * 0.06, Qt::SolidLine,
                   Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);  // the tick and the arrow are lines only
     if (done) {
         QPainterPath tick;
         tick.moveTo(w * 0.35, h * 0.35);
