@@ -229,15 +229,61 @@ bool SetupRun::Log(const std::string& line) {
     return true;
 }
 
+std::optional<std::uint64_t> SetupRun::Intend(const JournalGuard& guard, const std::string& line,
+                                              bool* diskFull) {
+    if (logFailed_ || !log_ || !journal_) return std::nullopt;  // a single step without a log
+    std::uint64_t mark = 0;
+    if (const Dword e = journal_->Intend(log_->Size(), guard, line, mark)) {
+        if (diskFull && (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL)) {
+            *diskFull = true;
+            return std::nullopt;
+        }
+        logFailed_ = true;
+        sink_.Show("Failed to write the uninstall information file " + journal_->Path() +
+                   " (error " + std::to_string(e) + "). Install aborted.");
+        return std::nullopt;
+    }
+    return mark;
+}
+
+void SetupRun::GiveUp(std::optional<std::uint64_t> mark) {
+    // Should this fail too, the intent stays; its guard keeps the uninstaller from taking back
+    // what was never done.
+    if (journal_ && mark) journal_->Cancel(*mark);
+}
+
+JournalGuard::Before SetupRun::StampOf(std::string_view path, FileStamp& stamp) {
+    FileInfo info;
+    const Dword e = sys_.GetFileAttributesEx(path, info);
+    if (e == ERROR_SUCCESS) {
+        stamp = {info.size, info.lastWrite};
+        return JournalGuard::Before::Present;
+    }
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? JournalGuard::Before::Missing
+                                                                  : JournalGuard::Before::Unknown;
+}
+
 bool SetupRun::OpenLog() {
     log_.emplace(sys_, destDir_ + "\\" + kLogFileName);
+    journal_.emplace(sys_, JournalPathFor(log_->Path()));
     bool empty = false;
     if (log_->Open(empty) != ERROR_SUCCESS) {
         log_.reset();
+        journal_.reset();
         sink_.Show("Failed to create Uninstall information file. Install aborted.");
         return false;
     }
-    if (empty) return Log(script_.productName) && Log("dir " + destDir_);
+    if (empty) {
+        // A journal without its log belongs to a product that is gone: its records would be
+        // read against the new log.
+        if (const Dword e = journal_->Reset()) {
+            logFailed_ = true;
+            sink_.Show("Failed to write the uninstall information file " + journal_->Path() +
+                       " (error " + std::to_string(e) + "). Install aborted.");
+            return false;
+        }
+        return Log(script_.productName) && Log("dir " + destDir_);
+    }
     return true;
 }
 
@@ -320,6 +366,15 @@ InstallOutcome SetupRun::Install(const InstallChoices& choices) {
                           destDir_ + "\\Uninstall.exe \"" + destDir_ + "\\" + kLogFileName + "\"");
     }
     if (logFailed_) return InstallOutcome::Ended;
+    // Every intent of a complete run is logged or given up. Unless an earlier run was stopped
+    // with one pending, the journal has nothing more to say.
+    std::string logBytes, journalBytes;
+    if (sys_.ReadFile(log_->Path(), logBytes) == ERROR_SUCCESS &&
+        sys_.ReadFile(journal_->Path(), journalBytes) == ERROR_SUCCESS &&
+        PendingIntents(logBytes, ReadJournal(journalBytes)).empty()) {
+        journal_->Remove();
+    }
+    journal_.reset();
     log_.reset();
     sink_.Show(rebootNeeded_ ? "Installation complete. You must now reboot the machine."
                              : "Installation complete. You can now run the installed program.");
@@ -344,9 +399,18 @@ int SetupRun::CreateRegistryKey(HKey root, std::string_view path) {
         } else if (open != ERROR_FILE_NOT_FOUND) {
             return 0;
         }
-        if (sys_.RegCreateKey(root, sub, KEY_SET_VALUE, key) != ERROR_SUCCESS) return 0;
+        const std::string line = "key " + RootName(root) + " " + sub;
+        std::optional<std::uint64_t> mark;
+        if (open != ERROR_SUCCESS) {
+            mark = Intend({}, line);
+            if (logFailed_) return 0;
+        }
+        if (sys_.RegCreateKey(root, sub, KEY_SET_VALUE, key) != ERROR_SUCCESS) {
+            GiveUp(mark);
+            return 0;
+        }
         sys_.RegCloseKey(key);
-        if (!Log("key " + RootName(root) + " " + sub)) {
+        if (!Log(line)) {
             // Unrecorded, the key would outlive the uninstaller: take it back.
             HKey parent;
             if (open != ERROR_SUCCESS &&
@@ -411,6 +475,8 @@ Dword SetupRun::CopyVersionedFile(Dword flags, std::string_view srcName, std::st
         }
     }
 
+    std::optional<std::string> aside;
+    std::optional<std::uint64_t> asideMark;
     if (!curDir.empty() && !(flags & VIFF_DONTDELETEOLD)) {
         Dword attrError = ERROR_SUCCESS;
         const Dword attrs = sys_.GetFileAttributes(cur, &attrError);
@@ -423,7 +489,27 @@ Dword SetupRun::CopyVersionedFile(Dword flags, std::string_view srcName, std::st
             if (!(flags & VIFF_FORCEINSTALL)) return VIF_WRITEPROT;
             sys_.SetFileAttributes(cur, attrs & ~FILE_ATTRIBUTE_READONLY);
         }
-        const Dword e = absent ? ERROR_FILE_NOT_FOUND : sys_.DeleteFile(cur);
+        // The existing copy is set aside rather than deleted, and dropped once the new one is
+        // in place: a copy that fails puts it back, and so does the uninstaller when the run
+        // is stopped in between. A deletion's errors are a move's.
+        Dword e = ERROR_FILE_NOT_FOUND;
+        if (!absent) {
+            if (readable && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+                e = ERROR_ACCESS_DENIED;
+            } else {
+                JournalGuard guard;
+                guard.kind = JournalGuard::Kind::Aside;
+                asideMark = Intend(guard, "aside " + cur);
+                if (logFailed_) return VIF_CANNOTDELETE;  // the run is being stopped
+                aside = AsideName(cur);
+                sys_.DeleteFile(*aside);  // left by a stopped run whose copy was done
+                e = sys_.MoveFile(cur, *aside);
+                if (e != ERROR_SUCCESS) {
+                    GiveUp(asideMark);
+                    aside.reset();
+                }
+            }
+        }
         if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND) {
             if (!readable || (attrs & FILE_ATTRIBUTE_SYSTEM)) return VIF_FILEINUSE;
             switch (e) {
@@ -444,6 +530,11 @@ Dword SetupRun::CopyVersionedFile(Dword flags, std::string_view srcName, std::st
 
     const std::string dest = std::string(destDir) + "\\" + std::string(destName);
     const Dword e = sys_.CopyFile(src, dest, false);
+    if (aside) {
+        const Dword done =
+            e == ERROR_SUCCESS ? sys_.DeleteFile(*aside) : sys_.MoveFile(*aside, cur);
+        if (done == ERROR_SUCCESS) GiveUp(asideMark);
+    }
     if (e == ERROR_SUCCESS) return 0;
     sink_.Show("Copy failed.");
     switch (e) {
@@ -474,9 +565,20 @@ int SetupRun::IncrementSharedCount(std::string_view path) {
     RegValue old;
     const bool hadValue = sys_.RegQueryValue(key, path, old) == ERROR_SUCCESS;
     const Dword count = hadValue ? old.AsDword() + 1 : 1;
+    // The value before goes into the journal: a counter raised by a run that was stopped before
+    // its "inc" line is lowered by the uninstaller only when it still stands one above it.
+    JournalGuard guard;
+    guard.kind = JournalGuard::Kind::Count;
+    if (hadValue) guard.count = old.AsDword();
+    const auto mark = Intend(guard, "inc " + std::string(path));
+    if (logFailed_) {
+        sys_.RegCloseKey(key);
+        return 0;
+    }
     const bool written = sys_.RegSetValue(key, path, RegValue::Dw(count)) == ERROR_SUCCESS;
     if (!written) {
         // An "inc" line without a counter would leave the file behind at uninstall time.
+        GiveUp(mark);
         sink_.Show("Failed to increment the registery counter for this shared file.");
         sys_.RegCloseKey(key);
         return 0;
@@ -543,30 +645,64 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
     }
     const auto dest = Compose(fileDir_ + "\\" + name, what);
     if (!dest || !Compose(sourceDir_ + "\\" + srcName, what)) return false;
-    if (!sub.empty() && sys_.CreateDirectory(fileDir_) == ERROR_SUCCESS) {
-        if (!Log("dir " + fileDir_)) {
-            sys_.RemoveDirectory(fileDir_);
-            return false;
+    if (!sub.empty()) {
+        // A folder that is there already is not this run's to log, nor to announce: were it
+        // announced and the run stopped, the uninstaller would remove it when empty.
+        FileStamp unused;
+        if (StampOf(fileDir_, unused) != JournalGuard::Before::Present) {
+            const auto mark = Intend({}, "dir " + fileDir_);
+            if (logFailed_) return false;
+            if (sys_.CreateDirectory(fileDir_) == ERROR_SUCCESS) {
+                if (!Log("dir " + fileDir_)) {
+                    sys_.RemoveDirectory(fileDir_);
+                    return false;
+                }
+            } else {
+                GiveUp(mark);
+            }
         }
     }
     if (existingDir_.empty()) existingDir_ = fileDir_;
 
     const bool existedBefore = IsNt(os_) && (m.shared || m.system) &&
                                sys_.GetFileAttributes(*dest) != INVALID_FILE_ATTRIBUTES;
+    // The copy is announced with what tells it apart from what was there: the target's stamp
+    // before and the source's, which the copy keeps.
+    const std::string fileLine =
+        "file " + std::to_string(m.shared) + " " + std::to_string(m.system) + " " + *dest;
+    JournalGuard guard;
+    guard.kind = JournalGuard::Kind::Copy;
+    guard.before = StampOf(*dest, guard.old);
+    FileStamp source;
+    if (StampOf(sourceDir_ + "\\" + srcName, source) == JournalGuard::Before::Present) {
+        guard.source = source;
+    }
+    bool diskFull = false;
+    const auto mark = Intend(guard, fileLine, &diskFull);
+    if (diskFull) {
+        // No room for a line of the journal is no room for the file either.
+        sink_.Show("The file can not be copied due to insufficient disk space.");
+        return false;
+    }
+    if (logFailed_) return false;
     std::string tmp;
     Dword tmpLen = 0;
     Dword r = CopyVersionedFile(0, srcName, name, sourceDir_, fileDir_, existingDir_, tmp, tmpLen);
+    if (logFailed_) return false;
     if (r & VIF_SRCOLD) {
+        GiveUp(mark);
         skipped_ = true;  // the installed copy is newer: kept, which is no failure
         return false;
     }
     if (r & VIF_OUTOFSPACE) {
+        GiveUp(mark);
         sink_.Show("The file can not be copied due to insufficient disk space.");
         return false;
     }
     if (r != 0) {
         r = CopyVersionedFile(VIFF_FORCEINSTALL, srcName, name, sourceDir_, fileDir_, existingDir_,
                               tmp, tmpLen);
+        if (logFailed_) return false;
     }
     const bool copied = r == 0;
     if (r & (VIF_FILEINUSE | VIF_OUTOFMEMORY)) {
@@ -582,10 +718,14 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
         } else {
             // The new copy waits beside the target; WININIT.INI renames it at the next start.
             const auto pending = Compose(*dest + ".tmp", what);
-            if (!pending) return false;
+            if (!pending) {
+                GiveUp(mark);
+                return false;
+            }
             if (sys_.CopyFile(src, *pending, false) != ERROR_SUCCESS ||
                 sys_.WritePrivateProfileString("rename", *dest, *pending, "wininit.ini") !=
                     ERROR_SUCCESS) {
+                GiveUp(mark);
                 sys_.DeleteFile(*pending);
                 sink_.Show("Failed to schedule the replacement of " + *dest +
                            " for the next restart.");
@@ -594,6 +734,7 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
             rebootNeeded_ = true;
         }
     } else if (r != 0) {
+        GiveUp(mark);
         sink_.Show("Failed to install file: " + sourceDir_ + "\\" + srcName + " --> " + fileDir_ +
                    "\\" + name + "\r\nFlags = " + VifBitNames(r));
         return false;
@@ -612,10 +753,13 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
             return false;
         }
     }
-    if (!Log("file " + std::to_string(shared) + " " + std::to_string(system) + " " + *dest)) {
+    const std::string logged =
+        "file " + std::to_string(shared) + " " + std::to_string(system) + " " + *dest;
+    if (!Log(logged)) {
         if (copied) sys_.DeleteFile(*dest);
         return false;
     }
+    if (logged != fileLine) GiveUp(mark);  // logged as an ordinary file after all
     if (f.linkKind != 0) InstallShortcut(m, f, *dest);
     return !logFailed_;
 }
@@ -650,6 +794,11 @@ void SetupRun::InstallShortcut(const SetupModule&, const SetupFile& f, const std
     if (!shortcut) return;
     if (!Log("dir " + folder)) return;
     sys_.CreateDirectory(folder);
+    JournalGuard guard;
+    guard.kind = JournalGuard::Kind::Make;
+    guard.before = StampOf(*shortcut, guard.old);
+    Intend(guard, "file 0 0 " + *shortcut);
+    if (logFailed_) return;
     CreateShellLink(dest, *shortcut, script_.productName);
     if (!Log("file 0 0 " + *shortcut)) sys_.DeleteFile(*shortcut);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/Messages.h"
 #include "platform/win/WinSystem.h"
+#include "setup/InstallJournal.h"
 #include "setup/SetupScript.h"
 #include "setup/UninstallLog.h"
 
@@ -149,6 +150,16 @@ class SetupRun {
     // 259 characters.
     std::optional<std::string> Compose(std::string_view path, std::string_view forWhat);
     bool Log(const std::string& line);
+    // Records in the journal what the run is about to do, before it does it. When the journal
+    // cannot be written the run is stopped with a message, as for a log that cannot be written
+    // (LogFailed), and the change must not be made; with `diskFull`, a full disk is told there
+    // instead and the run goes on. Nothing, and no harm, for a single step without a log.
+    std::optional<std::uint64_t> Intend(const JournalGuard& guard, const std::string& line,
+                                        bool* diskFull = nullptr);
+    // Gives up an intent whose change was not made or not logged as announced.
+    void GiveUp(std::optional<std::uint64_t> mark);
+    // Whether `path` exists, with its stamp when it does.
+    JournalGuard::Before StampOf(std::string_view path, FileStamp& stamp);
     void InstallShortcut(const SetupModule& m, const SetupFile& f, const std::string& dest);
 
     win::WinSystem& sys_;
@@ -161,6 +172,7 @@ class SetupRun {
     std::string destDir_, groupName_;
     std::string sourceDir_, fileDir_, existingDir_;
     std::optional<UninstallLogWriter> log_;
+    std::optional<JournalWriter> journal_;
     bool rebootNeeded_ = false;
     bool logFailed_ = false;
     int fileCount_ = 0;

@@ -13,13 +13,22 @@ Dword UninstallLogWriter::Open(bool& empty) {
     FileInfo info;
     if (const Dword e = sys_.GetFileAttributesEx(path_, info)) return e;
     empty = info.size == 0;
+    size_ = info.size;
     return ERROR_SUCCESS;
 }
 
 Dword UninstallLogWriter::WriteLine(std::string_view line) {
     std::string text(line);
     text += '\n';
-    return sys_.WriteFile(path_, ToTextMode(text), WinSystem::WriteMode::Append);
+    const std::string bytes = ToTextMode(text);
+    if (const Dword e = sys_.WriteFile(path_, bytes, WinSystem::WriteMode::Append)) {
+        // Part of the line may have been written: ask the file.
+        FileInfo info;
+        if (sys_.GetFileAttributesEx(path_, info) == ERROR_SUCCESS) size_ = info.size;
+        return e;
+    }
+    size_ += bytes.size();
+    return ERROR_SUCCESS;
 }
 
 LogLine ClassifyLogLine(std::string_view line) {
@@ -75,8 +84,10 @@ UninstallLogContents ReadUninstallLog(std::string_view text) {
             continue;
         }
         log.lines.emplace_back(line);
+        log.lineNumbers.push_back(lineNo);
     }
     std::reverse(log.lines.begin(), log.lines.end());
+    std::reverse(log.lineNumbers.begin(), log.lineNumbers.end());
     return log;
 }
 

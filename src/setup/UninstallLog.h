@@ -2,6 +2,7 @@
 // by uninstall.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,13 @@ class UninstallLogWriter {
     win::Dword Open(bool& empty);
     // Writes one line; `line` has no line end.
     win::Dword WriteLine(std::string_view line);
+    // The log's size on disk as far as this writer knows it (after Open and each line).
+    std::uint64_t Size() const { return size_; }
 
   private:
     win::WinSystem& sys_;
     std::string path_;
+    std::uint64_t size_ = 0;
 };
 
 enum class LogLineKind { None, Counter, File, Key, Directory, Progman };
@@ -52,7 +56,8 @@ struct UninstallLogContents {
     // Lines 2 to the end, last line first, each without its LF. A line longer than the reader's
     // buffer is left out as a whole (see `overlong`), never split.
     std::vector<std::string> lines;
-    std::vector<int> overlong;  // numbers of the lines left out
+    std::vector<int> lineNumbers;  // the number of each of `lines` in the file (1: line 1)
+    std::vector<int> overlong;     // numbers of the lines left out
 };
 
 // Reads a log's text as it is in memory (LF line ends).

@@ -1,10 +1,13 @@
 #include "uninstall/Uninstaller.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/FileIo.h"
 #include "setup/Install.h"
+#include "setup/InstallJournal.h"
 #include "setup/ProgmanClient.h"
 #include "setup/UninstallLog.h"
 
@@ -48,32 +51,35 @@ UninstallArguments ParseUninstallArguments(const std::vector<std::string>& args)
     return parsed;
 }
 
-void DecrementSharedCount(WinSystem& sys, std::string_view path) {
+bool DecrementSharedCount(WinSystem& sys, std::string_view path) {
     HKey key;
     if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, std::string(setup::kSharedDllsKey) + "\\",
                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
                        key) != ERROR_SUCCESS) {
-        return;
+        return false;
     }
     RegValue value;
+    bool done = true;
     // A value of fewer than four bytes is no counter: read as one it would be taken for 0, and
     // the shared file deleted.
     if (sys.RegQueryValue(key, path, value, 4) == ERROR_SUCCESS && value.data.size() == 4) {
         // A counter already at 0 is one whose file could not be deleted last time: try again.
         const Dword count = value.AsDword() == 0 ? 0 : value.AsDword() - 1;
         if (count > 0) {
-            sys.RegSetValue(key, path, RegValue::Dw(count));
+            done = sys.RegSetValue(key, path, RegValue::Dw(count)) == ERROR_SUCCESS;
         } else {
             // A file that is already gone needs no counter either.
             const Dword e = sys.DeleteFile(path);
             if (e != ERROR_SUCCESS && e != ERROR_FILE_NOT_FOUND) {
                 sys.RegSetValue(key, path, RegValue::Dw(0));
+                done = false;
             } else {
-                sys.RegDeleteValue(key, path);
+                done = sys.RegDeleteValue(key, path) == ERROR_SUCCESS;
             }
         }
     }
     sys.RegCloseKey(key);
+    return done;
 }
 
 // A copy that was stopped half-way leaves "<file>.~<pid>-<n>.tmp" beside the file; with the
@@ -93,11 +99,11 @@ static void RemoveTemporariesOf(WinSystem& sys, std::string_view file) {
     }
 }
 
-void DeleteRegistryKey(WinSystem& sys, std::string_view text) {
+bool DeleteRegistryKey(WinSystem& sys, std::string_view text) {
     const std::size_t lf = text.find('\n');
     if (lf != std::string_view::npos) text = text.substr(0, lf);
     const std::size_t space = text.find(' ');
-    if (space == std::string_view::npos) return;
+    if (space == std::string_view::npos) return false;
     const std::string_view rootName = text.substr(0, space);
     HKey root;
     if (rootName == "HKEY_CURRENT_USER") {
@@ -109,29 +115,185 @@ void DeleteRegistryKey(WinSystem& sys, std::string_view text) {
     } else if (rootName == "HKEY_USERS") {
         root = HKEY_USERS;
     } else {
-        return;
+        return false;
     }
     const std::string_view path = text.substr(space + 1);
     const std::size_t slash = path.rfind('\\');
     // Setup never writes such lines: a path without a parent, or one too long for the buffers.
-    if (slash == std::string_view::npos || path.size() > kMaxKeyPath) return;
+    if (slash == std::string_view::npos || path.size() > kMaxKeyPath) return false;
     HKey parent;
     if (sys.RegOpenKey(root, path.substr(0, slash + 1), KEY_WRITE, parent) != ERROR_SUCCESS) {
-        return;
+        return false;
     }
-    sys.RegDeleteKey(parent, path.substr(slash + 1));
+    const Dword e = sys.RegDeleteKey(parent, path.substr(slash + 1));
     sys.RegCloseKey(parent);
+    return e == ERROR_SUCCESS;
 }
 
-void RemoveProgmanItem(WinSystem& sys, Console& console, std::string_view text) {
+bool RemoveProgmanItem(WinSystem& sys, Console& console, std::string_view text) {
     const std::size_t at = text.find('@');
-    if (at == std::string_view::npos) return;
+    if (at == std::string_view::npos) return false;
     const std::string_view group = text.substr(0, at);
     const std::string_view item = text.substr(at + 1);
     ConsoleSink sink(console);
-    setup::PmDeleteItem(sys, sink, group, item);
+    const bool deleted = setup::PmDeleteItem(sys, sink, group, item) != 0;
     if (setup::PmGroupIsEmpty(sys, group)) setup::PmDeleteGroup(sys, sink, group);
+    return deleted;
 }
+
+namespace {
+
+using setup::FileStamp;
+using setup::JournalGuard;
+
+// One step of the replay: a line of the log, or an intent of the journal that a stopped setup
+// never logged, with what must be checked before it is taken back.
+struct ReplayStep {
+    std::string line;
+    std::optional<JournalGuard> guard;
+};
+
+std::optional<Dword> SharedCount(WinSystem& sys, std::string_view path) {
+    HKey key;
+    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_QUERY_VALUE, key) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    RegValue value;
+    const Dword e = sys.RegQueryValue(key, path, value, 4);
+    sys.RegCloseKey(key);
+    if (e != ERROR_SUCCESS || value.data.size() != 4) return std::nullopt;
+    return value.AsDword();
+}
+
+// The log's lines, last first, with the pending intents at the places their lines would have
+// had.
+std::vector<ReplayStep> ReplayOrder(const setup::UninstallLogContents& log,
+                                    const std::vector<setup::PendingIntent>& pending) {
+    std::vector<const setup::PendingIntent*> intents;
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) intents.push_back(&*it);
+    std::stable_sort(intents.begin(), intents.end(),
+                     [](const auto* a, const auto* b) { return a->afterLine > b->afterLine; });
+    std::vector<ReplayStep> steps;
+    steps.reserve(log.lines.size() + intents.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < log.lines.size(); ++i) {
+        while (next < intents.size() && intents[next]->afterLine >= log.lineNumbers[i]) {
+            steps.push_back({intents[next]->line, intents[next]->guard});
+            ++next;
+        }
+        steps.push_back({log.lines[i], std::nullopt});
+    }
+    for (; next < intents.size(); ++next)
+        steps.push_back({intents[next]->line, intents[next]->guard});
+    return steps;
+}
+
+// Whether the file a pending intent announced is there and was put there by the product. A
+// target whose state before is unknown is never taken for the product's.
+bool MadeByProduct(WinSystem& sys, const JournalGuard& g, std::string_view path) {
+    FileInfo info;
+    if (sys.GetFileAttributesEx(path, info) != ERROR_SUCCESS) return false;
+    const FileStamp now{info.size, info.lastWrite};
+    if (g.before == JournalGuard::Before::Unknown) return false;
+    if (g.kind == JournalGuard::Kind::Make) {
+        return g.before == JournalGuard::Before::Missing || now != g.old;
+    }
+    if (g.before == JournalGuard::Before::Missing) return !g.source || now == *g.source;
+    // A copy that was there before with the source's very stamp would never have been replaced.
+    return g.source && now == *g.source && g.old != *g.source;
+}
+
+class Replayer {
+  public:
+    Replayer(WinSystem& sys, Console& console, setup::JournalWriter& journal,
+             const setup::JournalContents& progress)
+        : sys_(sys), console_(console), journal_(journal), progress_(progress) {}
+
+    // Carries out step `index`; true when it is finished and need not be tried again.
+    bool Run(std::size_t index, const ReplayStep& step) {
+        if (step.guard && step.guard->kind == JournalGuard::Kind::Aside) {
+            return PutBack(std::string_view(step.line).substr(std::string_view("aside ").size()));
+        }
+        const setup::LogLine l = setup::ClassifyLogLine(step.line);
+        switch (l.kind) {
+            case LogLineKind::Counter:
+                return l.argument.empty() || Lower(index, step.guard, l.argument);
+            case LogLineKind::File:
+                return DeleteFile(step.guard, l.argument);
+            case LogLineKind::Key:
+                return DeleteRegistryKey(sys_, l.argument);
+            case LogLineKind::Directory:
+                return !l.argument.empty() && sys_.RemoveDirectory(l.argument) == ERROR_SUCCESS;
+            case LogLineKind::Progman:
+                return RemoveProgmanItem(sys_, console_, l.argument);
+            case LogLineKind::None:
+                break;
+        }
+        return true;
+    }
+
+  private:
+    // A copy that a stopped setup had set aside: back in its place when that is empty (the new
+    // copy never came, or was the product's and is gone); otherwise it is no longer needed.
+    bool PutBack(std::string_view path) {
+        const std::string aside = setup::AsideName(path);
+        if (sys_.GetFileAttributes(aside) == INVALID_FILE_ATTRIBUTES) return true;
+        if (sys_.GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+            return sys_.MoveFile(aside, path) == ERROR_SUCCESS;
+        }
+        return sys_.DeleteFile(aside) == ERROR_SUCCESS;
+    }
+
+    bool Lower(std::size_t index, const std::optional<JournalGuard>& guard, std::string_view path) {
+        const std::optional<Dword> count = SharedCount(sys_, path);
+        if (!count) return DecrementSharedCount(sys_, path);  // nothing to lower; retried
+        // A raise that a stopped setup announced but never made is not the product's.
+        if (guard && *count != (guard->count ? *guard->count + 1 : 1)) return true;
+        // An earlier uninstall was stopped around this very step: the counter is lowered again
+        // only when it still stands where it stood then (or at 0, whose file is tried again).
+        const auto earlier = progress_.lowered.find(index);
+        if (earlier != progress_.lowered.end() && *count != earlier->second && *count != 0) {
+            return true;
+        }
+        // Announced first, so that a stop between the two never lowers it twice.
+        if (journal_.Lower(index, *count) != ERROR_SUCCESS) return false;
+        return DecrementSharedCount(sys_, path);
+    }
+
+    bool DeleteFile(const std::optional<JournalGuard>& guard, std::string_view argument) {
+        if (!setup::IsOrdinaryFile(argument)) {
+            // A shared file whose copy a stopped setup made but never counted: nobody else
+            // counts it either, so it goes.
+            if (!guard || guard->before != JournalGuard::Before::Missing || argument.size() < 4) {
+                return true;
+            }
+            const std::string_view file = argument.substr(4);
+            if (MadeByProduct(sys_, *guard, file) && !SharedCount(sys_, file)) {
+                return sys_.DeleteFile(file) == ERROR_SUCCESS;
+            }
+            return true;
+        }
+        const std::string_view file = setup::OrdinaryFilePath(argument);
+        if (guard && !MadeByProduct(sys_, *guard, file)) {
+            FileInfo info;
+            // There, but not the product's: it stays. Missing: reported as a logged file is.
+            if (sys_.GetFileAttributesEx(file, info) == ERROR_SUCCESS) return true;
+        }
+        console_.Write("Deleting file " + std::string(file) + " ");
+        const bool deleted = sys_.DeleteFile(file) == ERROR_SUCCESS;
+        console_.Write(deleted ? " .. Deleted.\n" : " .. Failed to delete file.\n");
+        RemoveTemporariesOf(sys_, file);
+        return deleted;
+    }
+
+    WinSystem& sys_;
+    Console& console_;
+    setup::JournalWriter& journal_;
+    const setup::JournalContents& progress_;
+};
+
+}  // namespace
 
 int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& args) {
     for (const std::string& arg : args.unknown) console.Write("Unknown argument " + arg + "\n");
@@ -154,56 +316,56 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
                       " is too long and is skipped.\n");
     }
 
+    // The journal: what a stopped setup did without logging it, and how far an earlier,
+    // stopped uninstall got.
+    setup::JournalWriter journal(sys, setup::JournalPathFor(logFile));
+    std::string journalBytes;
+    setup::JournalContents progress;
+    if (sys.ReadFile(journal.Path(), journalBytes) == ERROR_SUCCESS) {
+        progress = setup::ReadJournal(journalBytes);
+    }
+    const std::vector<ReplayStep> replay = ReplayOrder(log, setup::PendingIntents(bytes, progress));
+
     // The product's own Uninstall registration (its key, its values, and on NT 3.51 the levels
     // above it that setup made) goes last, just before the log: a product that is half removed
     // still shows in the Add/Remove list and can be removed from there again.
     auto oneLine = [](std::string_view text) { return text.substr(0, text.find('\n')); };
     const std::string registration = "HKEY_LOCAL_MACHINE " + std::string(setup::kUninstallKey) +
                                      "\\" + std::string(oneLine(log.productLine));
-    auto isRegistration = [&](std::string_view line) {
-        const std::string_view key = oneLine(line);
+    auto isRegistration = [&](const ReplayStep& step) {
+        const setup::LogLine l = setup::ClassifyLogLine(step.line);
+        if (l.kind != LogLineKind::Key) return false;
+        const std::string_view key = oneLine(l.argument);
         auto under = [](std::string_view inner, std::string_view outer) {
             return inner.starts_with(outer) &&
                    (inner.size() == outer.size() || inner[outer.size()] == '\\');
         };
         return under(key, registration) || under(registration, key);
     };
-    std::vector<std::string> registrationKeys;
-    for (const std::string& line : log.lines) {
-        const setup::LogLine l = setup::ClassifyLogLine(line);
-        if (l.kind == LogLineKind::Key && isRegistration(l.argument)) {
-            registrationKeys.emplace_back(l.argument);
-            continue;
-        }
-        switch (l.kind) {
-            case LogLineKind::Counter:
-                if (!l.argument.empty()) DecrementSharedCount(sys, l.argument);
-                break;
-            case LogLineKind::File: {
-                if (!setup::IsOrdinaryFile(l.argument)) break;
-                const std::string_view file = setup::OrdinaryFilePath(l.argument);
-                console.Write("Deleting file " + std::string(file) + " ");
-                console.Write(sys.DeleteFile(file) == ERROR_SUCCESS
-                                  ? " .. Deleted.\n"
-                                  : " .. Failed to delete file.\n");
-                RemoveTemporariesOf(sys, file);
-                break;
-            }
-            case LogLineKind::Key:
-                DeleteRegistryKey(sys, l.argument);
-                break;
-            case LogLineKind::Directory:
-                if (!l.argument.empty()) sys.RemoveDirectory(l.argument);
-                break;
-            case LogLineKind::Progman:
-                RemoveProgmanItem(sys, console, l.argument);
-                break;
-            case LogLineKind::None:
-                break;
-        }
+    std::vector<const ReplayStep*> order;
+    order.reserve(replay.size());
+    for (const ReplayStep& step : replay) {
+        if (!isRegistration(step)) order.push_back(&step);
     }
-    for (const std::string& key : registrationKeys) DeleteRegistryKey(sys, key);
-    sys.DeleteFile(logFile);
+    for (const ReplayStep& step : replay) {
+        if (isRegistration(step)) order.push_back(&step);
+    }
+
+    Replayer replayer(sys, console, journal, progress);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (progress.done.count(i)) continue;  // finished by an earlier run
+        if (replayer.Run(i, *order[i])) journal.Done(i);
+    }
+
+    // The log goes last. Emptied of its steps first, so that a run stopped from here on finds
+    // nothing to repeat, whether the journal is still there or not.
+    const std::string header = ToTextMode(log.productLine);
+    if (sys.WriteFile(logFile, header, WinSystem::WriteMode::Replace) == ERROR_SUCCESS) {
+        journal.Remove();
+        sys.DeleteFile(logFile);
+    } else if (sys.DeleteFile(logFile) == ERROR_SUCCESS) {
+        journal.Remove();
+    }
     console.Write("Done. Press [ENTER] to exit.");
     console.DiscardInput();
     console.ReadChar();

@@ -43,12 +43,15 @@ UninstallArguments ParseUninstallArguments(const std::vector<std::string>& args)
 // The whole run, on the log named by the arguments. Returns the exit code.
 int RunUninstall(win::WinSystem& sys, Console& console, const UninstallArguments& args);
 
-// Lowers a shared file's counter; at zero deletes the file and its counter.
-void DecrementSharedCount(win::WinSystem& sys, std::string_view path);
-// Deletes the key named by a key line's text ("HKEY_LOCAL_MACHINE SOFTWARE\...\Name").
-void DeleteRegistryKey(win::WinSystem& sys, std::string_view text);
-// Deletes a Program Manager item ("group@item"), and its group when that is then empty.
-void RemoveProgmanItem(win::WinSystem& sys, Console& console, std::string_view text);
+// Lowers a shared file's counter; at zero deletes the file and its counter. False when a step
+// failed (the counter could not be read or written, or the file not deleted).
+bool DecrementSharedCount(win::WinSystem& sys, std::string_view path);
+// Deletes the key named by a key line's text ("HKEY_LOCAL_MACHINE SOFTWARE\...\Name"). False
+// when nothing was deleted.
+bool DeleteRegistryKey(win::WinSystem& sys, std::string_view text);
+// Deletes a Program Manager item ("group@item"), and its group when that is then empty. False
+// when the item could not be deleted.
+bool RemoveProgmanItem(win::WinSystem& sys, Console& console, std::string_view text);
 
 // The longest key path the uninstaller acts on.
 inline constexpr std::size_t kMaxKeyPath = 263;

@@ -101,7 +101,7 @@ TEST(CopyVersionedFile, Decisions) {
         std::string existing;
         int existingAge;  // the source is 100 s old
         Dword existingAttrs;
-        Dword deleteError;  // injected into the deletion of the existing copy
+        Dword deleteError;  // injected into the removal of the existing copy (a move aside)
         Dword flags;
         Dword result;
     } cases[] = {
@@ -148,7 +148,7 @@ TEST(CopyVersionedFile, Decisions) {
         }
         if (c.deleteError) {
             FaultInjectingWinSystem::Plan plan;
-            plan.ops = kOpDeleteFile;
+            plan.ops = kOpMoveFile;
             plan.nth = 1;
             plan.error = c.deleteError;
             faulty.Arm(plan);
@@ -168,6 +168,8 @@ TEST(CopyVersionedFile, Decisions) {
     }
 }
 
+// The copy that was there comes back when its replacement cannot be copied in: the old copy
+// is set aside, not deleted, until the new one is in place.
 TEST(CopyVersionedFile, CopyFailuresMapToBits) {
     const std::pair<Dword, Dword> cases[] = {
         {ERROR_FILE_NOT_FOUND, VIF_CANNOTREADSRC},
@@ -182,6 +184,7 @@ TEST(CopyVersionedFile, CopyFailuresMapToBits) {
         FaultInjectingWinSystem faulty(*fx.sys);
         SetupRun run(faulty, fx.sink);
         fx.Source("a.txt", "A");
+        fx.Existing("C:\\Dest\\a.txt", "old", 200);
         FaultInjectingWinSystem::Plan plan;
         plan.ops = kOpCopyFile;
         plan.nth = 1;
@@ -193,6 +196,9 @@ TEST(CopyVersionedFile, CopyFailuresMapToBits) {
                                         "C:\\Dest", "C:\\Dest", tmp, len),
                   bits);
         EXPECT_EQ(fx.sink.messages, std::vector<std::string>{"Copy failed."});
+        EXPECT_EQ(fx.Read("C:\\Dest\\a.txt"), "old");
+        EXPECT_EQ(fx.sys->GetFileAttributes(AsideName("C:\\Dest\\a.txt")),
+                  INVALID_FILE_ATTRIBUTES);
     }
 }
 
@@ -294,17 +300,32 @@ TEST(InstallFile, SkippedAndFailedFiles) {
     EXPECT_EQ(fx.Read("C:\\Dest\\e.txt"), "new");
     EXPECT_TRUE(fx.sink.messages.empty());
 
-    // A full disk: the message of its own, no forced second attempt, no log line.
-    fx.sink.messages.clear();
-    const auto linesBefore = fx.LogLines();
-    fx.Source("g.txt", "G");
-    ASSERT_EQ(fx.sys->SetDiskFull(true), ERROR_SUCCESS);
-    EXPECT_FALSE(fx.run->InstallFile(Module(), File("g.txt", "g.txt")));
-    ASSERT_EQ(fx.sys->SetDiskFull(false), ERROR_SUCCESS);
-    EXPECT_EQ(fx.sink.messages,
-              (std::vector<std::string>{
-                  "Copy failed.", "The file can not be copied due to insufficient disk space."}));
-    EXPECT_EQ(fx.LogLines(), linesBefore);
+    // A full disk: the message of its own, no forced second attempt, no log line; whether the
+    // copy itself or the line announcing it found no room.
+    for (const bool journalFull : {false, true}) {
+        SCOPED_TRACE(journalFull ? "no room for the journal" : "no room for the copy");
+        fx.sink.messages.clear();
+        const auto linesBefore = fx.LogLines();
+        fx.Source("g.txt", "G");
+        FaultInjectingWinSystem faulty(*fx.sys);
+        FaultInjectingWinSystem::Plan plan;
+        plan.ops = journalFull ? kOpWriteFile : kOpCopyFile;
+        plan.nth = 1;
+        plan.error = ERROR_DISK_FULL;
+        SetupRun run(faulty, fx.sink);
+        run.SetOsKind(OS_NT4);
+        run.SetFolders("C:\\Dest", "Group");
+        ASSERT_TRUE(run.OpenLog());
+        faulty.Arm(plan);
+        EXPECT_FALSE(run.InstallFile(Module(), File("g.txt", "g.txt")));
+        EXPECT_FALSE(run.LogFailed());
+        std::vector<std::string> expected;
+        if (!journalFull) expected.push_back("Copy failed.");
+        expected.push_back("The file can not be copied due to insufficient disk space.");
+        EXPECT_EQ(fx.sink.messages, expected);
+        EXPECT_EQ(fx.LogLines(), linesBefore);
+        EXPECT_EQ(fx.sys->GetFileAttributes("C:\\Dest\\g.txt"), INVALID_FILE_ATTRIBUTES);
+    }
 
     // Paths that would not fit 259 characters skip the file.
     fx.sink.messages.clear();

@@ -269,7 +269,7 @@ TEST(InstallRun, DestinationAndLogFailures) {
         FaultInjectingWinSystem faulty(*fx.sys);
         FaultInjectingWinSystem::Plan plan;
         plan.ops = kOpWriteFile;
-        plan.nth = 4;  // create, line 1, line 2, then the first file's line
+        plan.nth = 5;  // create, line 1, line 2, the first file's intent, then its line
         faulty.Arm(plan);
         SetupRun run(faulty, fx.sink);
         EXPECT_EQ(run.Run({}), InstallOutcome::Ended);

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/FileIo.h"
 #include "setup/Install.h"
+#include "setup/InstallJournal.h"
 #include "uninstall/Uninstaller.h"
 
 namespace folio::uninstall {
@@ -390,6 +391,103 @@ TEST_F(Replay, TemporariesOfLoggedFilesGo) {
     EXPECT_FALSE(Exists("C:\\a.txt.~4242-1.tmp"));
     EXPECT_TRUE(Exists("C:\\b.txt.~4242-1.tmp"));
     EXPECT_TRUE(Exists("C:\\a.txt.~notmine.tmp"));
+}
+
+// What a stopped setup announced in the journal but never logged is taken back, in its place
+// among the log's lines, and only when the guard shows that it happened.
+TEST_F(Replay, PendingIntentsOfTheJournal) {
+    auto stamp = [&](const std::string& path) {
+        FileInfo info;
+        EXPECT_EQ(sys->GetFileAttributesEx(path, info), ERROR_SUCCESS) << path;
+        return setup::FileStamp{info.size, info.lastWrite};
+    };
+    ASSERT_EQ(sys->CreateDirectory("C:\\D"), ERROR_SUCCESS);
+    ASSERT_EQ(sys->CreateDirectory("C:\\D\\bin"), ERROR_SUCCESS);
+    for (const char* f : {"C:\\D\\bin\\new.exe", "C:\\D\\old.txt", "C:\\D\\made.lnk",
+                          "C:\\D\\kept.lnk", "C:\\D\\put.dll.~old.tmp"}) {
+        ASSERT_EQ(sys->WriteFile(f, f, WinSystem::WriteMode::Replace), ERROR_SUCCESS) << f;
+    }
+    SetCount("C:\\D\\raised.dll", 3);
+    SetCount("C:\\D\\unraised.dll", 3);
+    const std::string log = "Demo\ndir C:\\D\n";
+    WriteLog(log);
+    const std::uint64_t size = ToTextMode(log).size();
+
+    setup::JournalWriter journal(*sys, "C:\\.UnInst.jnl");
+    std::uint64_t mark = 0;
+    auto intend = [&](setup::JournalGuard g, const std::string& line) {
+        ASSERT_EQ(journal.Intend(size, g, line, mark), ERROR_SUCCESS);
+    };
+    setup::JournalGuard always;
+    intend(always, "dir C:\\D\\bin");
+    setup::JournalGuard copied;
+    copied.kind = setup::JournalGuard::Kind::Copy;
+    copied.source = stamp("C:\\D\\bin\\new.exe");
+    intend(copied, "file 0 0 C:\\D\\bin\\new.exe");  // copied: goes
+    setup::JournalGuard notCopied = copied;
+    notCopied.before = setup::JournalGuard::Before::Present;
+    notCopied.old = stamp("C:\\D\\old.txt");
+    notCopied.source = setup::FileStamp{1, 2};
+    intend(notCopied, "file 0 0 C:\\D\\old.txt");  // still the one before: stays
+    setup::JournalGuard made;
+    made.kind = setup::JournalGuard::Kind::Make;
+    intend(made, "file 0 0 C:\\D\\made.lnk");  // made: goes
+    setup::JournalGuard unchanged = made;
+    unchanged.before = setup::JournalGuard::Before::Present;
+    unchanged.old = stamp("C:\\D\\kept.lnk");
+    intend(unchanged, "file 0 0 C:\\D\\kept.lnk");  // as it was: stays
+    intend(made, "file 0 0 C:\\D\\never.lnk");      // never made: the usual report
+    setup::JournalGuard counted;
+    counted.kind = setup::JournalGuard::Kind::Count;
+    counted.count = 2;
+    intend(counted, "inc C:\\D\\raised.dll");  // raised from 2 to 3: lowered
+    counted.count = 3;
+    intend(counted, "inc C:\\D\\unraised.dll");  // never raised: untouched
+    setup::JournalGuard aside;
+    aside.kind = setup::JournalGuard::Kind::Aside;
+    intend(aside, "aside C:\\D\\put.dll");  // set aside, never replaced: back
+    intend(always, "dir C:\\D\\gone");
+    ASSERT_EQ(journal.Cancel(mark), ERROR_SUCCESS);  // given up: not replayed
+
+    EXPECT_EQ(Run("y\n\n"), kExitDone);
+    EXPECT_FALSE(Exists("C:\\D\\bin"));  // its file went first, in the log's order
+    EXPECT_TRUE(Exists("C:\\D\\old.txt"));
+    EXPECT_FALSE(Exists("C:\\D\\made.lnk"));
+    EXPECT_TRUE(Exists("C:\\D\\kept.lnk"));
+    EXPECT_TRUE(Exists("C:\\D\\put.dll"));
+    EXPECT_FALSE(Exists("C:\\D\\put.dll.~old.tmp"));
+    EXPECT_EQ(Count("C:\\D\\raised.dll"), 2u);
+    EXPECT_EQ(Count("C:\\D\\unraised.dll"), 3u);
+    EXPECT_EQ(out.find("old.txt"), std::string::npos);
+    EXPECT_EQ(out.find("kept.lnk"), std::string::npos);
+    EXPECT_NE(out.find("Deleting file C:\\D\\bin\\new.exe  .. Deleted.\n"), std::string::npos);
+    EXPECT_NE(out.find("Deleting file C:\\D\\never.lnk  .. Failed to delete file.\n"),
+              std::string::npos);
+    EXPECT_FALSE(Exists("C:\\.UnInst.inf"));
+    EXPECT_FALSE(Exists("C:\\.UnInst.jnl"));
+}
+
+// A second run after a stopped one skips the steps the first finished, and lowers a counter the
+// first had announced only when it was not lowered yet.
+TEST_F(Replay, ARepeatedRunGoesOnWhereTheStoppedOneWas) {
+    for (const auto& [count, lowered, expected] :
+         {std::tuple<Dword, Dword, Dword>{2, 3, 2}, {3, 3, 2}, {5, 3, 5}}) {
+        SCOPED_TRACE(std::to_string(count) + " after an announced lowering from " +
+                     std::to_string(lowered));
+        ASSERT_EQ(sys->WriteFile("C:\\a.txt", "a", WinSystem::WriteMode::Replace), ERROR_SUCCESS);
+        SetCount("C:\\s.dll", count);
+        // Replayed last line first: step 0 the counter, step 1 the file.
+        WriteLog("Demo\nfile 0 0 C:\\a.txt\ninc C:\\s.dll\n");
+        setup::JournalWriter journal(*sys, "C:\\.UnInst.jnl");
+        ASSERT_EQ(journal.Lower(0, lowered), ERROR_SUCCESS);
+        ASSERT_EQ(journal.Done(1), ERROR_SUCCESS);  // the file's step, finished before
+        EXPECT_EQ(Run("y\n\n"), kExitDone);
+        EXPECT_EQ(Count("C:\\s.dll"), expected);
+        EXPECT_TRUE(Exists("C:\\a.txt"));  // not tried again
+        EXPECT_EQ(out.find("Deleting file"), std::string::npos);
+        EXPECT_FALSE(Exists("C:\\.UnInst.jnl"));
+        sys->DeleteFile("C:\\a.txt");
+    }
 }
 
 }  // namespace

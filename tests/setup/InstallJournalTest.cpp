@@ -1,0 +1,123 @@
+// The journal beside the uninstall log: what it keeps, what a kill can cut off, and which of its
+// intents the log does not account for.
+#include <gtest/gtest.h>
+
+#include "platform/FileIo.h"
+#include "setup/InstallJournal.h"
+
+namespace folio::setup {
+namespace {
+
+using Before = JournalGuard::Before;
+using Kind = JournalGuard::Kind;
+
+JournalGuard Guard(Kind kind) {
+    JournalGuard g;
+    g.kind = kind;
+    return g;
+}
+
+TEST(JournalGuard, EveryKindReadsBackAsWritten) {
+    std::vector<JournalGuard> guards;
+    guards.push_back(Guard(Kind::Always));
+    guards.push_back(Guard(Kind::Aside));
+    for (const Before before : {Before::Missing, Before::Present, Before::Unknown}) {
+        for (const Kind kind : {Kind::Copy, Kind::Make}) {
+            JournalGuard g = Guard(kind);
+            g.before = before;
+            if (before == Before::Present) g.old = {12, 130000000000000000ull};
+            if (kind == Kind::Copy && before != Before::Unknown) g.source = FileStamp{7, 99};
+            guards.push_back(g);
+        }
+    }
+    JournalGuard none = Guard(Kind::Count);
+    JournalGuard some = Guard(Kind::Count);
+    some.count = 4294967295u;
+    guards.push_back(none);
+    guards.push_back(some);
+    for (const JournalGuard& g : guards) {
+        SCOPED_TRACE(g.Text());
+        EXPECT_EQ(g.Text().find(' '), std::string::npos);  // one word of a record
+        const auto back = JournalGuard::Parse(g.Text());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Text(), g.Text());
+        EXPECT_EQ(back->kind, g.kind);
+        EXPECT_EQ(back->count, g.count);
+        EXPECT_EQ(back->source, g.source);
+    }
+    for (const char* bad : {"", "copy", "copy,new", "copy,old:1,2:3", "count,-1", "make,x",
+                            "count,1,2", "copy,new,1:2:3", "other"}) {
+        EXPECT_FALSE(JournalGuard::Parse(bad)) << bad;
+    }
+}
+
+TEST(JournalPath, BesideTheLog) {
+    EXPECT_EQ(JournalPathFor("C:\\Program Files\\Demo\\.UnInst.inf"),
+              "C:\\Program Files\\Demo\\.UnInst.jnl");
+    EXPECT_EQ(JournalPathFor(".UnInst.INF"), ".UnInst.jnl");
+    EXPECT_EQ(JournalPathFor("C:\\logs.d\\saved"), "C:\\logs.d\\saved.jnl");
+}
+
+// The journal's bytes as JournalWriter writes them: records in text mode.
+std::string Disk(const std::string& text) { return ToTextMode(text); }
+
+TEST(ReadJournal, RecordsCancelsAndACutOffEnd) {
+    const std::string first = "I 20 - dir C:\\Demo\\bin\n";
+    const std::string text = first +                                             // offset 0
+                             "I 20 copy,new,5:6 file 0 0 C:\\Demo\\a b.txt\n" +  // kept
+                             "X 0\n" +  // gives up the first
+                             "I 40 count,none inc C:\\WINNT\\system32\\X.DLL\n" +
+                             "D 3\nD 5\nL 7 2\n" + "garbage line\nI x - dir C:\\y\n" +
+                             "I 50 - dir C:\\cut";  // no line end: cut off by a kill
+    const JournalContents j = ReadJournal(Disk(text));
+    ASSERT_EQ(j.intents.size(), 2u);
+    EXPECT_EQ(j.intents[0].line, "file 0 0 C:\\Demo\\a b.txt");  // spaces kept
+    EXPECT_EQ(j.intents[0].logSize, 20u);
+    EXPECT_EQ(j.intents[0].guard.kind, Kind::Copy);
+    EXPECT_EQ(j.intents[1].line, "inc C:\\WINNT\\system32\\X.DLL");
+    EXPECT_EQ(j.done, (std::set<std::size_t>{3, 5}));
+    EXPECT_EQ(j.lowered, (std::map<std::size_t, win::Dword>{{7, 2}}));
+}
+
+// The log: line 1 at 0, line 2 at 6 ("Demo\r\n"), line 3 at 21 ("dir C:\Demo\r\n" + ...).
+const std::string kLog = Disk("Demo\ndir C:\\Demo\nfile 0 0 C:\\Demo\\a.txt\n");
+
+TEST(PendingIntents, ThoseWhoseLineNeverFollowed) {
+    const std::size_t afterHeader = Disk("Demo\ndir C:\\Demo\n").size();
+    const std::size_t atEnd = kLog.size();
+    struct Case {
+        const char* what;
+        std::uint64_t logSize;
+        std::string line;
+        bool pending;
+        int afterLine;
+    } cases[] = {
+        {"logged after it", afterHeader, "file 0 0 C:\\Demo\\a.txt", false, 0},
+        {"never logged", atEnd, "file 0 0 C:\\Demo\\b.txt", true, 3},
+        {"logged only before it", atEnd, "file 0 0 C:\\Demo\\a.txt", true, 3},
+        {"announced after the header", afterHeader, "dir C:\\Demo\\bin", true, 2},
+        {"a log cut off since", atEnd + 100, "dir C:\\Demo\\x", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JournalContents j;
+        j.intents.push_back({c.logSize, Guard(Kind::Always), c.line});
+        const auto pending = PendingIntents(kLog, j);
+        ASSERT_EQ(pending.size(), c.pending ? 1u : 0u);
+        if (c.pending) {
+            EXPECT_EQ(pending[0].line, c.line);
+            EXPECT_EQ(pending[0].afterLine, c.afterLine);
+        }
+    }
+}
+
+TEST(PendingIntents, AnEmptyLogStillPlacesThemAfterItsFirstLine) {
+    JournalContents j;
+    j.intents.push_back({0, Guard(Kind::Always), "dir C:\\Demo\\bin"});
+    const auto pending = PendingIntents("", j);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].afterLine, 1);
+}
+
+}  // namespace
+}  // namespace folio::setup
