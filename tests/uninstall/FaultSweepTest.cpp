@@ -77,12 +77,13 @@ int Replay(WinSystem& sys, EmulatedWinSystem& root, OsKind kind, std::string* ou
 struct Sweep {
     OsKind kind;
     Dword error;
+    bool persistent = false;  // every call from the Nth on fails, not the Nth alone
 };
 
 class FaultSweep : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(FaultSweep, InstallationUnderAFault) {
-    const auto [kind, error] = GetParam();
+    const auto [kind, error, persistent] = GetParam();
     std::uint64_t n = 1;
     for (; n < kGiveUpAfter; ++n) {
         ScratchDir dir;
@@ -94,6 +95,7 @@ TEST_P(FaultSweep, InstallationUnderAFault) {
         FaultInjectingWinSystem::Plan plan;
         plan.nth = n;
         plan.error = error;
+        plan.persistent = persistent;
         faulty.Arm(plan);
         RecordingSink sink;
         setup::SetupRun run(faulty, sink);
@@ -121,7 +123,7 @@ TEST_P(FaultSweep, InstallationUnderAFault) {
 }
 
 TEST_P(FaultSweep, UninstallUnderAFault) {
-    const auto [kind, error] = GetParam();
+    const auto [kind, error, persistent] = GetParam();
     std::uint64_t n = 1;
     for (; n < kGiveUpAfter; ++n) {
         ScratchDir dir;
@@ -139,6 +141,7 @@ TEST_P(FaultSweep, UninstallUnderAFault) {
         FaultInjectingWinSystem::Plan plan;
         plan.nth = n;
         plan.error = error;
+        plan.persistent = persistent;
         faulty.Arm(plan);
         const int rc = Replay(faulty, *sys, kind);
         const bool fired = faulty.Fired();
@@ -166,9 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FaultSweep,
     ::testing::Values(Sweep{OS_WIN95, ERROR_ACCESS_DENIED}, Sweep{OS_NT351, ERROR_ACCESS_DENIED},
                       Sweep{OS_NT4, ERROR_ACCESS_DENIED}, Sweep{OS_NT4, ERROR_SHARING_VIOLATION},
-                      Sweep{OS_NT4, ERROR_DISK_FULL}),
+                      Sweep{OS_NT4, ERROR_DISK_FULL}, Sweep{OS_WIN95, ERROR_ACCESS_DENIED, true},
+                      Sweep{OS_NT351, ERROR_ACCESS_DENIED, true},
+                      Sweep{OS_NT4, ERROR_ACCESS_DENIED, true},
+                      Sweep{OS_NT4, ERROR_DISK_FULL, true}),
     [](const auto& p) {
-        return std::string(OsKindName(p.param.kind)) + "_error" + std::to_string(p.param.error);
+        return std::string(OsKindName(p.param.kind)) + "_error" + std::to_string(p.param.error) +
+               (p.param.persistent ? "_persistent" : "");
     });
 
 }  // namespace

@@ -77,6 +77,7 @@ Dword FaultInjectingWinSystem::Check(std::uint32_t op) {
         return ERROR_SUCCESS;
     }
     if (firedCount_++ == 0) firstFiredOp_ = op;
+    if (plan_.kill) throw Killed{};
     return (op & kOpsDde) || op == kOpDdeDisconnect ? plan_.ddeError : plan_.error;
 }
 

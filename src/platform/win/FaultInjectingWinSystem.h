@@ -66,7 +66,11 @@ class FaultInjectingWinSystem : public WinSystemWrapper {
         bool persistent = false;               // every counted call from the Nth on fails
         Dword error = ERROR_ACCESS_DENIED;     // for file and registry calls
         Dword ddeError = DMLERR_NOTPROCESSED;  // for the DDE calls
+        // Instead of failing, the Nth counted call never happens: Killed is thrown before it
+        // is made, as if the process had been killed there.
+        bool kill = false;
     };
+    struct Killed {};
 
     explicit FaultInjectingWinSystem(WinSystem& target) : WinSystemWrapper(target) {}
 
