@@ -262,19 +262,21 @@ class Replayer {
     }
 
     bool DeleteFile(const std::optional<JournalGuard>& guard, std::string_view argument) {
-        if (!setup::IsOrdinaryFile(argument)) {
+        const bool ordinary = setup::IsOrdinaryFile(argument);
+        if (!ordinary && (!guard || argument.size() < 4)) return true;
+        const std::string_view file =
+            ordinary ? setup::OrdinaryFilePath(argument) : argument.substr(4);
+        // What a copy stopped half-way left beside the file goes in any case.
+        if (guard) RemoveTemporariesOf(sys_, file);
+        if (!ordinary) {
             // A shared file whose copy a stopped setup made but never counted: nobody else
             // counts it either, so it goes.
-            if (!guard || guard->before != JournalGuard::Before::Missing || argument.size() < 4) {
-                return true;
-            }
-            const std::string_view file = argument.substr(4);
-            if (MadeByProduct(sys_, *guard, file) && !SharedCount(sys_, file)) {
+            if (guard->before == JournalGuard::Before::Missing &&
+                MadeByProduct(sys_, *guard, file) && !SharedCount(sys_, file)) {
                 return sys_.DeleteFile(file) == ERROR_SUCCESS;
             }
             return true;
         }
-        const std::string_view file = setup::OrdinaryFilePath(argument);
         if (guard && !MadeByProduct(sys_, *guard, file)) {
             FileInfo info;
             // There, but not the product's: it stays. Missing: reported as a logged file is.

@@ -723,6 +723,9 @@ std::unique_ptr<EmulatedWinSystem> EmulatedWinSystem::Open(const fs::path& root,
                                           : sys->lastProblem_;
         return nullptr;
     }
+    // What a program killed in the middle of saving the registry or the state left: whoever
+    // opens the root next clears it away.
+    RemoveStaleTemporariesIn(sys->root_);
     if (!fs::exists(sys->root_ / kStateFile)) {
         // A new root: only an empty folder (apart from the lock) becomes one.
         for (const auto& entry : fs::directory_iterator(sys->root_, ec)) {
