@@ -36,10 +36,15 @@ bool StderrIsInteractive(bool quiet) { return !quiet && isatty(STDERR_FILENO) ==
 std::string LogWithLfLineEnds(std::string_view log) {
     std::string text;
     text.reserve(log.size());
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        if (log[i] == '\r' && i + 1 < log.size() && log[i + 1] == '\n') continue;
-        text += log[i];
+    std::size_t start = 0;
+    for (std::size_t cr = log.find('\r'); cr != std::string_view::npos;
+         cr = log.find('\r', cr + 1)) {
+        if (cr + 1 < log.size() && log[cr + 1] == '\n') {
+            text.append(log, start, cr - start);
+            start = cr + 1;
+        }
     }
+    text.append(log, start);
     return text;
 }
 

@@ -217,12 +217,19 @@ class PageGenerator {
     };
     const Placement& Place(const SiteItem* item) const;
     mutable std::unordered_map<const SiteItem*, Placement> placements_;
+    mutable const SiteItem* lastPlaced_ = nullptr;  // the last object asked about, and its entry
+    mutable const Placement* lastPlacement_ = nullptr;
     // The size attributes of the GIF pictures of this run, by path.
     std::unordered_map<std::string, std::string> gifSizes_;
     // The page directory of this run as written in page paths, and its host path as text, ending
     // in a separator unless empty.
     std::string destKey_;
     std::optional<std::string> destHost_;
+    // The names in the page directory when the run began, and whether it took a page already:
+    // what spares a page that exists a failed exclusive create, and each page a check of the
+    // directory.
+    std::unordered_set<std::string> destNames_;
+    bool destWritable_ = false;
 };
 
 // A title as the text alternative of a picture: its tags left out, double quotes written as

@@ -123,7 +123,13 @@ bool PageGenerator::HasSubPages(const SiteItem* item) {
 }
 
 const PageGenerator::Placement& PageGenerator::Place(const SiteItem* item) const {
-    if (const auto it = placements_.find(item); it != placements_.end()) return it->second;
+    // A template asks about the object it expands again and again.
+    if (item == lastPlaced_) return *lastPlacement_;
+    lastPlaced_ = item;
+    if (const auto it = placements_.find(item); it != placements_.end()) {
+        lastPlacement_ = &it->second;
+        return it->second;
+    }
     // Up to the first object placed already (or the top), then down again placing each.
     std::vector<const SiteItem*> path;
     const SiteItem* up = item;
@@ -133,11 +139,16 @@ const PageGenerator::Placement& PageGenerator::Place(const SiteItem* item) const
         above = {above.level + 1, IsKind(*it, NODE_PAGE) ? *it : above.page};
         placements_.emplace(*it, above);
     }
-    return placements_.at(item);
+    lastPlacement_ = &placements_.at(item);
+    return *lastPlacement_;
 }
 
 const SiteItem* PageGenerator::PageOf(const SiteItem* item) const {
-    return item ? Place(item).page : nullptr;
+    if (!item) return nullptr;
+    // Most objects are pages or sit right on one; only deeper ones need the table.
+    if (IsKind(item, NODE_PAGE)) return item;
+    if (item->Parent() && IsKind(item->Parent(), NODE_PAGE)) return item->Parent();
+    return Place(item).page;
 }
 
 int PageGenerator::LevelOf(const SiteItem* item) const { return item ? Place(item).level : 0; }
@@ -187,9 +198,19 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
         return true;
     }
     ChangedFileWriter file;
-    if (!host || !file.Open(*host, error)) {
+    ChangedFileWriter::Hints hints;
+    const std::string& hostText = host ? host->native() : std::string();
+    const bool inPageFolder = destHost_ && hostText.size() > destHost_->size() &&
+                              hostText.compare(0, destHost_->size(), *destHost_) == 0 &&
+                              hostText.find('/', destHost_->size()) == std::string::npos;
+    if (inPageFolder) {
+        hints.exists = destNames_.count(hostText.substr(destHost_->size())) != 0;
+        hints.folderWritable = destWritable_;
+    }
+    if (!host || !file.Open(*host, error, hints)) {
         return fail("Unable to open destination file " + fileName);
     }
+    if (inPageFolder) destWritable_ = true;
     const std::unique_ptr<CMacroTable> table = CreateNode(item);
     switch (file.Finish(HtmlPageBytes(table->m_strOutput), error)) {
         case WriteOutcome::Created:
@@ -228,7 +249,7 @@ std::optional<std::filesystem::path> PageGenerator::MapPageForWrite(std::string_
     std::optional<std::filesystem::path> host = env_.files.MapForWrite(fileName);
     if (host && !name.empty()) {
         // Once a run: the temporaries a killed run left in the page folder go.
-        if (!dryRun_) RemoveStaleTemporariesIn(host->parent_path());
+        if (!dryRun_) RemoveStaleTemporariesIn(host->parent_path(), &destNames_);
         destKey_.assign(dirPart);
         // The host directory as text, ready for a name: what operator/ would put between them.
         destHost_ = host->parent_path().string();

@@ -35,11 +35,16 @@ void PageGenerator::BeginRun() {
     gifSizes_.clear();
     destKey_.clear();
     destHost_.reset();
+    destNames_.clear();
+    destWritable_ = false;
     ext_ = env_.settings.FileExtension();
     lowercase_ = env_.settings.m_bLowercase != 0;
     accessible_ = env_.settings.m_bAccessible != 0;
     stats_ = {};
     placements_.clear();
+    placements_.reserve(env_.tree.Count());
+    lastPlaced_ = nullptr;
+    lastPlacement_ = nullptr;
 }
 
 GenerateResult PageGenerator::OnDogenerte() {

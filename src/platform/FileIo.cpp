@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -116,15 +117,20 @@ bool ProcessGone(long pid) {
            ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-void RemoveStale(const std::filesystem::path& folder, std::string_view targetName) {
+void RemoveStale(const std::filesystem::path& folder, std::string_view targetName,
+                 std::unordered_set<std::string>* names) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
          !ec && it != end; it.increment(ec)) {
         long pid = 0;
-        const std::string name = it->path().filename().string();
-        if (IsTemporaryName(name, targetName, pid) && ProcessGone(pid)) {
-            std::error_code ignored;
-            std::filesystem::remove(it->path(), ignored);
+        std::string name = it->path().filename().string();
+        if (IsTemporaryName(name, targetName, pid)) {
+            if (ProcessGone(pid)) {
+                std::error_code ignored;
+                std::filesystem::remove(it->path(), ignored);
+            }
+        } else if (names) {
+            names->insert(std::move(name));
         }
     }
 }
@@ -132,10 +138,13 @@ void RemoveStale(const std::filesystem::path& folder, std::string_view targetNam
 }  // namespace
 
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
-    RemoveStale(target.parent_path(), target.filename().string());
+    RemoveStale(target.parent_path(), target.filename().string(), nullptr);
 }
 
-void RemoveStaleTemporariesIn(const std::filesystem::path& folder) { RemoveStale(folder, {}); }
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder,
+                              std::unordered_set<std::string>* names) {
+    RemoveStale(folder, {}, names);
+}
 
 bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
     Abandon();
@@ -257,19 +266,17 @@ FileComparison CompareFileWith(const std::filesystem::path& path, std::string_vi
         static_cast<std::uint64_t>(st.st_size) != bytes.size()) {
         return FileComparison::Different;
     }
+    // The size matches: reading that many bytes settles it, without a read to the end.
     char buffer[1 << 16];
-    std::size_t at = 0;
-    for (;;) {
-        const long got = ReadFully(fd.get(), buffer, sizeof buffer);
-        if (got < 0) return FileComparison::Different;
-        if (got == 0) break;
-        const auto n = static_cast<std::size_t>(got);
-        if (at + n > bytes.size() || std::memcmp(buffer, bytes.data() + at, n) != 0) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t want = std::min(sizeof buffer, bytes.size() - at);
+        const long got = ReadFully(fd.get(), buffer, want);
+        if (got != static_cast<long>(want) || std::memcmp(buffer, bytes.data() + at, want) != 0) {
             return FileComparison::Different;
         }
-        at += n;
+        at += want;
     }
-    return at == bytes.size() ? FileComparison::Same : FileComparison::Different;
+    return FileComparison::Same;
 }
 
 bool SameFileContents(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -299,14 +306,17 @@ ChangedFileWriter::~ChangedFileWriter() {
     }
 }
 
-bool ChangedFileWriter::Open(const std::filesystem::path& path, std::string& error) {
+bool ChangedFileWriter::Open(const std::filesystem::path& path, std::string& error, Hints hints) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
-    if (errno != EEXIST) {
-        error = FileErrorMessage(path, errno);
-        return false;
+    if (!hints.exists) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return true;
+        if (errno != EEXIST) {
+            error = FileErrorMessage(path, errno);
+            return false;
+        }
     }
+    if (hints.folderWritable) return true;
     // It exists: a replacement is made beside it, which needs a folder that takes new files.
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
@@ -339,7 +349,13 @@ WriteOutcome ChangedFileWriter::Finish(std::string_view bytes, std::string& erro
         }
         return WriteOutcome::Created;
     }
-    if (CompareFileWith(path_, bytes) == FileComparison::Same) return WriteOutcome::Unchanged;
+    const FileComparison now = CompareFileWith(path_, bytes);
+    if (now == FileComparison::Same) return WriteOutcome::Unchanged;
+    if (now == FileComparison::Missing) {
+        // Said to exist, but gone: made as a new file after all.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return Finish(bytes, error);
+    }
     AtomicFile file;
     file.SetDurable(false);     // a page is made again by the next run
     file.SetCleanStale(false);  // the generator cleans the folder once a run

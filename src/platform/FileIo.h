@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace folio {
 
@@ -83,7 +84,17 @@ class ChangedFileWriter {
     ChangedFileWriter(const ChangedFileWriter&) = delete;
     ChangedFileWriter& operator=(const ChangedFileWriter&) = delete;
 
-    bool Open(const std::filesystem::path& path, std::string& error);
+    // What the caller already knows, from a listing of the folder taken once for many files:
+    // that the file exists (no exclusive create is tried first), that its folder takes new
+    // files (not checked again). A hint that turns out wrong costs time, never correctness.
+    struct Hints {
+        bool exists = false;
+        bool folderWritable = false;
+    };
+    bool Open(const std::filesystem::path& path, std::string& error, Hints hints);
+    bool Open(const std::filesystem::path& path, std::string& error) {
+        return Open(path, error, {});
+    }
     WriteOutcome Finish(std::string_view bytes, std::string& error);
     // Whether the file did not exist at Open().
     bool IsNew() const { return fd_ >= 0; }
@@ -103,8 +114,10 @@ bool IsTemporaryName(std::string_view name, std::string_view targetName, long& p
 // Removes the temporaries beside `target` whose writer no longer runs (a writer that was
 // killed leaves them); those of running processes stay.
 void RemoveStaleTemporaries(const std::filesystem::path& target);
-// The same for the temporaries of every file of `folder`.
-void RemoveStaleTemporariesIn(const std::filesystem::path& folder);
+// The same for the temporaries of every file of `folder`; `names`, when given, receives the
+// names of the other entries found there.
+void RemoveStaleTemporariesIn(const std::filesystem::path& folder,
+                              std::unordered_set<std::string>* names = nullptr);
 
 // "path: reason" with the reason of a C library errno value.
 std::string FileErrorMessage(const std::filesystem::path& path, int err);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/FileIo.h"
 
@@ -150,6 +151,55 @@ TEST_F(FileIoTest, StaleTemporariesOfTheTargetGo) {
     EXPECT_EQ(pid, dead);
     EXPECT_FALSE(IsTemporaryName(stale, "site", pid));
     EXPECT_FALSE(IsTemporaryName("site.fol.tmp", "", pid));
+}
+
+// A changed-file writer whatever its hints say: the outcome and the bytes follow the file as it
+// is, and a file whose bytes are already there keeps its modification time.
+TEST_F(FileIoTest, ChangedFileWriterFollowsTheFileNotTheHints) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // none: no file
+        bool hintExists;
+        std::string bytes;
+        WriteOutcome outcome;
+    } cases[] = {
+        {"new", std::nullopt, false, "page", WriteOutcome::Created},
+        {"new, said to exist", std::nullopt, true, "page", WriteOutcome::Created},
+        {"same", "page", false, "page", WriteOutcome::Unchanged},
+        {"same, said to exist", "page", true, "page", WriteOutcome::Unchanged},
+        {"same size, other bytes", "pagE", true, "page", WriteOutcome::Replaced},
+        {"longer", "page", true, "page two", WriteOutcome::Replaced},
+        {"shorter", "page two", false, "page", WriteOutcome::Replaced},
+        {"empty over empty", "", true, "", WriteOutcome::Unchanged},
+        {"large and equal", std::string(200000, 'x'), true, std::string(200000, 'x'),
+         WriteOutcome::Unchanged},
+        {"large, last byte differs", std::string(200000, 'x'), true, std::string(199999, 'x') + "y",
+         WriteOutcome::Replaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir / "page.htm";
+        fs::remove(path);
+        if (c.before) {
+            std::ofstream(path, std::ios::binary) << *c.before;
+            fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+        }
+        const auto stampBefore = c.before ? fs::last_write_time(path) : fs::file_time_type();
+        ChangedFileWriter writer;
+        std::string error;
+        ChangedFileWriter::Hints hints;
+        hints.exists = c.hintExists;
+        hints.folderWritable = true;
+        ASSERT_TRUE(writer.Open(path, error, hints)) << error;
+        EXPECT_EQ(writer.Finish(c.bytes, error), c.outcome) << error;
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+        if (c.outcome == WriteOutcome::Unchanged) {
+            EXPECT_EQ(fs::last_write_time(path), stampBefore);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
 }
 
 }  // namespace
