@@ -1,5 +1,12 @@
 // The folio32 program. With a subcommand it works on the command line; without one it starts
-// the windowed editor, on the site given or on a new one.
+// the windowed editor, on the site given or on a new one. The window is a program of its own,
+// folio32-editor, started in this one's place: the command line never loads the window system's
+// libraries.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -7,17 +14,39 @@
 #include <vector>
 
 #include "Commands.h"
-#include "editor/EditorApp.h"
+#include "EditorArguments.h"
+#include "platform/qt/Display.h"
 
 namespace {
 
 constexpr const char* kVersion = "Folio32 0.4b";
 
-// The program's own path, for the desktop entry.
+// The program's own path.
 std::filesystem::path ProgramPath(const char* argv0) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::absolute(argv0, ec) : self;
+}
+
+// Replaces this process by folio32-editor with the same arguments: beside this program (the
+// build), or in its libexec folder (installed). Returns only when it cannot be started.
+int StartEditor(int argc, char** argv) {
+    const std::filesystem::path self = ProgramPath(argv[0]);
+    const std::filesystem::path dir = self.parent_path();
+    std::filesystem::path editor = dir / "folio32-editor";
+    std::error_code ec;
+    if (!std::filesystem::exists(editor, ec)) {
+        editor = dir.parent_path() / "libexec" / "folio32" / "folio32-editor";
+    }
+    ::setenv(folio::cli::kProgramVariable, self.c_str(), 1);
+    std::vector<char*> args(argv, argv + argc);
+    const std::string name = editor.string();
+    args[0] = const_cast<char*>(name.c_str());
+    args.push_back(nullptr);
+    ::execv(name.c_str(), args.data());
+    std::cerr << "folio32: cannot start the editor " << name << ": " << std::strerror(errno)
+              << '\n';
+    return folio::cli::kExitFailed;
 }
 
 }  // namespace
@@ -27,15 +56,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Folio32, a page generator for the World Wide Web.", "folio32"};
     app.set_version_flag("--version", kVersion, "Print the version and exit");
     app.require_subcommand(0, 1);
-    std::string site, resources;
-    bool registerOnly = false;
-    app.add_option("SITE", site, "Open this site (.fol or .json) in the editor");
-    app.add_option("--resources", resources,
-                   "The folder that holds templates, images, lineimages, background and bullets "
-                   "for the editor");
-    app.add_flag("--register", registerOnly,
-                 "Register folio32 for this user: a menu entry, the Folio Document type (*.fol) "
-                 "and the icon, then exit");
+    EditorArguments editorArgs;
+    AddEditorArguments(app, editorArgs);
 
     const std::vector<Command> commands = {
         AddConvertCommand(app),
@@ -61,24 +83,10 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
 
-    if (registerOnly) {
-        std::string error;
-        const auto written = folio::RegisterForUser(ProgramPath(argv[0]), error);
-        for (const auto& file : written) std::cout << file.string() << '\n';
-        if (!error.empty()) {
-            std::cerr << "folio32: " << error << '\n';
-            return kExitFailed;
-        }
-        return kExitOk;
-    }
-    if (!folio::DisplayAvailable()) {
+    if (!editorArgs.registerOnly && !folio::DisplayAvailable()) {
         std::cerr << "folio32: no display is available for the editor; \"folio32 generate\" and "
                      "\"folio32 convert\" work without one (see --help)\n";
         return kExitUsage;
     }
-    folio::EditorOptions options;
-    if (!site.empty()) options.site = site;
-    if (!resources.empty()) options.resources = resources;
-    options.shipped = {FOLIO32_BUILD_SHARE_DIR, FOLIO32_INSTALLED_SHARE_DIR};
-    return folio::RunEditor(argc, argv, options);
+    return StartEditor(argc, argv);
 }

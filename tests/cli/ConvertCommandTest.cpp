@@ -58,6 +58,16 @@ TEST_F(ConvertCli, VersionHelpAndNoArguments) {
     const int raw = std::system((command + " >stdout.txt 2>stderr.txt").c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
     EXPECT_NE(Slurp(Path("stderr.txt")).find("no display is available"), std::string::npos);
+
+    // The window is folio32-editor beside the program: a folio32 without it says so.
+    fs::copy_file(FOLIO32_BIN_DIR "/folio32", Path("folio32"));
+    const std::string alone = "cd " + Quote(Path("").string()) +
+                              " && QT_QPA_PLATFORM=offscreen ./folio32 site.fol >stdout.txt "
+                              "2>stderr.txt";
+    const int status = std::system(alone.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(Slurp(Path("stderr.txt")).find("folio32: cannot start the editor "),
+              std::string::npos);
 }
 
 TEST_F(ConvertCli, UsageErrorsExitWithTwoAndWriteNothing) {
