@@ -1,12 +1,13 @@
 // One load, or one raw read, of a site document in a process of its own: what opening a
-// site costs a program that has just started, when every heap page is new to it.
+// site costs a program that has just started, when every heap page is new to it. The process
+// ends without freeing what it read, so that timing the whole process times the load alone.
 //
 //   bench_first_load load|raw FILE      prints the time in milliseconds
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "site/SiteFile.h"
@@ -19,9 +20,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path path = argv[2];
     const auto start = std::chrono::steady_clock::now();
     if (std::strcmp(argv[1], "load") == 0) {
-        folio::SiteContents site;
+        auto* site = new folio::SiteContents;  // never freed: see above
         std::string error;
-        if (!folio::LoadSiteFile(path, site, 1700000000, error)) {
+        if (!folio::LoadSiteFile(path, *site, 1700000000, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
@@ -33,12 +34,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot open\n", path.c_str());
             return 1;
         }
-        std::unique_ptr<char[]> buffer(new char[size]);
-        const std::size_t got = std::fread(buffer.get(), 1, size, file);
+        char* buffer = new char[size];  // never freed: see above
+        const std::size_t got = std::fread(buffer, 1, size, file);
         std::fclose(file);
         if (got != size) return 1;
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     std::printf("%.1f\n", took.count());
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
