@@ -6,7 +6,7 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  tidy liblnk-utils
+  tidy liblnk-utils strace
   opensp w3c-sgml-lib
   qt6-base-dev libgl-dev fonts-liberation2
 )

@@ -142,6 +142,21 @@ TEST_P(EndToEnd, ThePrograms) {
     ForgetWhatStays(*sys, after);  // the log was still in it when its line came
     EXPECT_EQ(setup::test::Difference(before, after), "");
 
+    // A file that cannot be installed: the run goes on, says how many failed and ends with 1.
+    ASSERT_EQ(sys->SetAccessDenied(*sys->WindowsPath(product / "README.TXT"), true), ERROR_SUCCESS);
+    sys.reset();
+    const int failed = std::system(setupCmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(failed), 1);
+    {
+        std::ifstream said(err);
+        std::string last;
+        while (std::getline(said, line)) last = line;
+        EXPECT_TRUE(last.starts_with("1 of ") && last.ends_with(" files could not be installed."))
+            << last;
+    }
+    sys = EmulatedWinSystem::Open(root, kind, message);
+    ASSERT_TRUE(sys);
+
     // A log path Windows-1252 cannot spell cannot be opened: exit code 1, as for any log that
     // cannot be opened (2 would say that the user declined).
     const std::string unspellable = env + "'" + (bin / "uninstall").string() +
