@@ -55,6 +55,9 @@ class Durability : public Folio32Cli {
 TEST_F(Durability, SiteDocumentsAndTheRegistryReachTheDiskPagesNeedNot) {
     ASSERT_EQ(std::system("strace -V >/dev/null 2>&1"), 0)
         << "strace is needed (tools/install-deps.sh)";
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "strace cannot trace here (ptrace is not permitted)";
+    }
     const std::string folio32 = Quote(FOLIO32_BIN_DIR "/folio32");
     const std::string site = Quote(FOLIO32_SHARE_DIR "/example/site.json");
 
