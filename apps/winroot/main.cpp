@@ -378,7 +378,11 @@ int main(int argc, char** argv) {
                 const Dword e = sys->RegQueryValue(sub, "UninstallString", command);
                 sys->RegCloseKey(sub);
                 if (programs->parsed()) {
-                    std::cout << Out(n) << "\t" << Out(display.data) << "\n";
+                    std::cout << Out(n) << "\t" << Out(display.data);
+                    // A registration that was never finished (its setup was stopped): it cannot
+                    // be started from here, only by running uninstall on its log.
+                    if (e) std::cout << "\t(no UninstallString: unfinished)";
+                    std::cout << "\n";
                     continue;
                 }
                 if (folio::CompareNoCase(n, In(program)) != 0) continue;

@@ -86,9 +86,16 @@ TEST_F(WinRootTool, RegistryFaultsRestartAndPrograms) {
     test::WriteHost(exe, "#!/bin/sh\necho \"ran in $(pwd) with $1\"\n");
     fs::permissions(exe, fs::perms::owner_exec, fs::perm_options::add);
 
+    // A registration whose setup was stopped before its values: listed as unfinished.
+    r = Tool(root(),
+             "reg set 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ghost' "
+             "Other x");
+    ASSERT_EQ(r.status, 0) << r.out;
     r = Tool(root(), "programs");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Folio\tFolio 1.0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Folio\tFolio 1.0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Ghost\t\t(no UninstallString: unfinished)\n"), std::string::npos)
+        << r.out;
     r = Tool(root(), "uninstall Folio --dry-run");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Uninstall.exe"), std::string::npos) << r.out;
