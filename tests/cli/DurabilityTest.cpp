@@ -30,10 +30,12 @@ struct Trace {
 
 class Durability : public Folio32Cli {
   protected:
-    // Runs `command` (a shell command) under strace; its fsync and rename calls.
+    // Runs `command` (a shell command) under strace; its fsync and rename calls. (In the
+    // sanitizer build the leak check is off for it: it cannot work under ptrace.)
     Trace Traced(const std::string& command) {
         const std::string run = "cd " + Quote(dir_.string()) +
-                                " && strace -f -qq -o trace.txt -e trace=fsync,fdatasync,rename,"
+                                " && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o trace.txt -e "
+                                "trace=fsync,fdatasync,rename,"
                                 "renameat,renameat2 " +
                                 command + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(run.c_str()), 0) << run;
