@@ -24,6 +24,11 @@ inline void AddEditorArguments(CLI::App& app, EditorArguments& args) {
                  "and the icon, then exit");
 }
 
+// Said, with exit status 2, when the editor is asked for and no window can be shown.
+inline constexpr const char* kNoDisplayMessage =
+    "folio32: no display is available for the editor; \"folio32 generate\" and \"folio32 "
+    "convert\" work without one (see --help)\n";
+
 // Set by folio32 for folio32-editor: the program a desktop entry starts.
 inline constexpr const char* kProgramVariable = "FOLIO32_PROGRAM";
 

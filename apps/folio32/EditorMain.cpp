@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!folio::DisplayAvailable()) {
-        std::cerr << "folio32: no display is available for the editor; \"folio32 generate\" and "
-                     "\"folio32 convert\" work without one (see --help)\n";
+        std::cerr << folio::cli::kNoDisplayMessage;
         return 2;
     }
     folio::EditorOptions options;

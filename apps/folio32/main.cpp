@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
     }
 
     if (!editorArgs.registerOnly && !folio::DisplayAvailable()) {
-        std::cerr << "folio32: no display is available for the editor; \"folio32 generate\" and "
-                     "\"folio32 convert\" work without one (see --help)\n";
+        std::cerr << folio::cli::kNoDisplayMessage;
         return kExitUsage;
     }
     return StartEditor(argc, argv);

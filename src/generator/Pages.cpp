@@ -199,12 +199,12 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
     }
     ChangedFileWriter file;
     ChangedFileWriter::Hints hints;
-    const std::string& hostText = host ? host->native() : std::string();
+    const std::string_view hostText = host ? std::string_view(host->native()) : std::string_view();
     const bool inPageFolder = destHost_ && hostText.size() > destHost_->size() &&
-                              hostText.compare(0, destHost_->size(), *destHost_) == 0 &&
-                              hostText.find('/', destHost_->size()) == std::string::npos;
+                              hostText.starts_with(*destHost_) &&
+                              hostText.find('/', destHost_->size()) == std::string_view::npos;
     if (inPageFolder) {
-        hints.exists = destNames_.count(hostText.substr(destHost_->size())) != 0;
+        hints.exists = destNames_.count(std::string(hostText.substr(destHost_->size()))) != 0;
         hints.folderWritable = destWritable_;
     }
     if (!host || !file.Open(*host, error, hints)) {

@@ -218,12 +218,16 @@ std::optional<std::string> SetupRun::Compose(std::string_view path, std::string_
     return std::string(path);
 }
 
+void SetupRun::StopUnrecorded(const std::string& file, Dword error) {
+    logFailed_ = true;
+    sink_.Show("Failed to write the uninstall information file " + file + " (error " +
+               std::to_string(error) + "). Install aborted.");
+}
+
 bool SetupRun::Log(const std::string& line) {
     if (logFailed_ || !log_) return false;
     if (const Dword e = log_->WriteLine(line)) {
-        logFailed_ = true;
-        sink_.Show("Failed to write the uninstall information file " + log_->Path() + " (error " +
-                   std::to_string(e) + "). Install aborted.");
+        StopUnrecorded(log_->Path(), e);
         return false;
     }
     return true;
@@ -238,9 +242,7 @@ std::optional<std::uint64_t> SetupRun::Intend(const JournalGuard& guard, const s
             *diskFull = true;
             return std::nullopt;
         }
-        logFailed_ = true;
-        sink_.Show("Failed to write the uninstall information file " + journal_->Path() +
-                   " (error " + std::to_string(e) + "). Install aborted.");
+        StopUnrecorded(journal_->Path(), e);
         return std::nullopt;
     }
     return mark;
@@ -277,9 +279,7 @@ bool SetupRun::OpenLog() {
         // A journal without its log belongs to a product that is gone: its records would be
         // read against the new log.
         if (const Dword e = journal_->Reset()) {
-            logFailed_ = true;
-            sink_.Show("Failed to write the uninstall information file " + journal_->Path() +
-                       " (error " + std::to_string(e) + "). Install aborted.");
+            StopUnrecorded(journal_->Path(), e);
             return false;
         }
         return Log(script_.productName) && Log("dir " + destDir_);

@@ -150,6 +150,8 @@ class SetupRun {
     // 259 characters.
     std::optional<std::string> Compose(std::string_view path, std::string_view forWhat);
     bool Log(const std::string& line);
+    // Stops the run because `file` (the log or its journal) cannot be written.
+    void StopUnrecorded(const std::string& file, win::Dword error);
     // Records in the journal what the run is about to do, before it does it. When the journal
     // cannot be written the run is stopped with a message, as for a log that cannot be written
     // (LogFailed), and the change must not be made; with `diskFull`, a full disk is told there

@@ -197,8 +197,7 @@ TEST(CopyVersionedFile, CopyFailuresMapToBits) {
                   bits);
         EXPECT_EQ(fx.sink.messages, std::vector<std::string>{"Copy failed."});
         EXPECT_EQ(fx.Read("C:\\Dest\\a.txt"), "old");
-        EXPECT_EQ(fx.sys->GetFileAttributes(AsideName("C:\\Dest\\a.txt")),
-                  INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(fx.sys->GetFileAttributes(AsideName("C:\\Dest\\a.txt")), INVALID_FILE_ATTRIBUTES);
     }
 }
 
