@@ -190,6 +190,8 @@ class PageGenerator {
     void ExpandPicture(Expansion& x, int index);
     void ExpandLinks(Expansion& x);
     void FinishRun(GenerateResult result);
+    // The abort path: the fatal error message, then the end of the run.
+    GenerateResult Abort();
     void Count(std::string path, FileChange change, bool picture);
     // GenFiles::MapForWrite of a page file, with the page directory looked up once per run.
     std::optional<std::filesystem::path> MapPageForWrite(std::string_view fileName);

@@ -5,6 +5,7 @@
 
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
+#include "site/PageNames.h"
 
 namespace folio {
 
@@ -65,19 +66,24 @@ GenerateResult PageGenerator::OnDogenerte() {
         report.SetCurrentFile(fileName);
         env_.messages.Show(NotAFileNameMessage(fileName, tag), "CreatePage() ERROR",
                            MsgIcon::Exclamation);
-        env_.messages.Show("OnDogenerte(): Fatal error. Processing aborted.", {},
-                           MsgIcon::Exclamation);
-        FinishRun(GenerateResult::Aborted);
-        return GenerateResult::Aborted;
+        return Abort();
+    }
+    // Two pages that would share a file: the later one would overwrite the earlier.
+    if (const std::vector<PageCollision> collisions = FindPageCollisions(env_.tree);
+        !collisions.empty()) {
+        std::string text;
+        for (const PageCollision& collision : collisions) {
+            const std::string line =
+                PageCollisionMessage(collision, PageFileName(collision.second));
+            AppendLog(line);
+            text += text.empty() ? line : "\n" + line;
+        }
+        env_.messages.Show(text, "OnDogenerte() ERROR", MsgIcon::Exclamation);
+        return Abort();
     }
     for (const SiteItem* item = env_.tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
-        if (!CreatePage(item)) {
-            env_.messages.Show("OnDogenerte(): Fatal error. Processing aborted.", {},
-                               MsgIcon::Exclamation);
-            FinishRun(GenerateResult::Aborted);
-            return GenerateResult::Aborted;
-        }
+        if (!CreatePage(item)) return Abort();
     }
 
     report.SetCurrentFile("Copying image files...");
@@ -85,6 +91,12 @@ GenerateResult PageGenerator::OnDogenerte() {
     CopyImageFiles(env_.settings.m_strDestDir);
     FinishRun(GenerateResult::Done);
     return GenerateResult::Done;
+}
+
+GenerateResult PageGenerator::Abort() {
+    env_.messages.Show("OnDogenerte(): Fatal error. Processing aborted.", {}, MsgIcon::Exclamation);
+    FinishRun(GenerateResult::Aborted);
+    return GenerateResult::Aborted;
 }
 
 void PageGenerator::FinishRun(GenerateResult result) {

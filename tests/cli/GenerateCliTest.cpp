@@ -131,6 +131,18 @@ TEST_F(GenerateCli, AbortedRunExitsOneWithMessageLines) {
               "0 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged\n");
 }
 
+TEST_F(GenerateCli, PagesSharingAFileExitOneAndWriteNothing) {
+    Write("twins.json", R"({"items": [{"tag": "Index", "children": [
+        {"tag": "news"}, {"tag": "sitemap", "children": [{"tag": "NEWS"}]}]}]})");
+    const RunResult r = Run({"generate", "twins.json", "--dest", "out", "--resources", "res"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The pages Index/news and Index/sitemap/NEWS would both be written to "
+                         "out\\news.htm"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(Path("out")));
+}
+
 TEST_F(GenerateCli, ResourcesDefaultToTheCurrentDirectory) {
     // No templates here: every page reports its template (the section is never reached without
     // its page's template), and the run still ends as done.

@@ -210,6 +210,29 @@ TEST_F(RunTest, TagsThatAreNoFileNamesStopTheRunBeforeAnythingIsWritten) {
     }
 }
 
+// Two pages that would share a file stop the run before any page is written, whether or not
+// the names are lowercased: with their case kept they still differ only in case.
+TEST_F(RunTest, PagesSharingAFileStopTheRunBeforeAnythingIsWritten) {
+    SiteItem* deep = Add(sect, "NEWS", NODE_PAGE, "Deep");
+    for (const int lowercase : {1, 0}) {
+        settings.m_bLowercase = lowercase;
+        rec.messages.clear();
+        ASSERT_EQ(Run(), GenerateResult::Aborted) << lowercase;
+        ASSERT_EQ(rec.messages.size(), 2u);
+        const std::string file = Dest(lowercase ? "news.htm" : "NEWS.htm");
+        EXPECT_EQ(rec.messages[0].text,
+                  "The pages Index/News and Index/News/Sect/NEWS would both "
+                  "be written to " +
+                      file + ": give one of them another tag.");
+        EXPECT_EQ(rec.messages[1].text, "OnDogenerte(): Fatal error. Processing aborted.");
+        EXPECT_EQ(rec.files.back(), "Processing aborted...");
+        EXPECT_NE(rec.log.find(rec.messages[0].text), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(outDir)) << lowercase;
+    }
+    tree.SetLabel(deep, "news2");
+    EXPECT_EQ(Run(), GenerateResult::Done);
+}
+
 // A run clears what a killed run left in the page folder: temporaries of processes that are
 // gone (here a process id far above any in use).
 TEST_F(RunTest, StaleTemporariesInThePageFolderGo) {
