@@ -118,6 +118,9 @@ class PageGenerator {
     std::unique_ptr<CMacroTable> CreateNode(const SiteItem* item, int depth = 0);
     // Writes one page file. False when it cannot be created (after the message box).
     bool CreatePage(const SiteItem* item);
+    // The bytes CreatePage writes for a page, made in memory and written nowhere: what a
+    // preview shows. The run must have begun.
+    std::string PageBytes(const SiteItem* item);
 
     // Tree helpers.
     std::string GetTag(const SiteItem* item) const;
@@ -128,6 +131,10 @@ class PageGenerator {
     // found once, so that no object costs a walk up to the root.
     const SiteItem* PageOf(const SiteItem* item) const;
     int LevelOf(const SiteItem* item) const;
+    // Whether an object lies at least `level` levels below the top. The small levels that
+    // templates test are answered by a short walk up, so that a page expanded alone (a
+    // preview) costs nothing for the depth it lies at.
+    bool LevelAtLeast(const SiteItem* item, long long level) const;
     // tag of the page + extension + "#" + tag of the item.
     std::string GetTarget(const SiteItem* item) const;
     // The page file: destination, one backslash, tag, extension.

@@ -153,6 +153,16 @@ const SiteItem* PageGenerator::PageOf(const SiteItem* item) const {
 
 int PageGenerator::LevelOf(const SiteItem* item) const { return item ? Place(item).level : 0; }
 
+bool PageGenerator::LevelAtLeast(const SiteItem* item, long long level) const {
+    if (level <= 0) return true;
+    if (!item) return false;
+    static constexpr long long kShortWalk = 16;
+    if (level > kShortWalk) return LevelOf(item) >= level;
+    long long up = 0;
+    for (const SiteItem* p = item->Parent(); p && up < level; p = p->Parent()) ++up;
+    return up >= level;
+}
+
 std::string PageGenerator::GetTarget(const SiteItem* item) const {
     std::string target = GetTag(PageOf(item));
     target.append(ext_).append("#").append(GetTag(item));
@@ -187,9 +197,8 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
     std::string error;
     const std::optional<std::filesystem::path> host = MapPageForWrite(fileName);
     if (dryRun_) {
-        const std::unique_ptr<CMacroTable> table = CreateNode(item);
-        const FileComparison now = host ? CompareFileWith(*host, HtmlPageBytes(table->m_strOutput))
-                                        : FileComparison::Missing;
+        const std::string bytes = PageBytes(item);
+        const FileComparison now = host ? CompareFileWith(*host, bytes) : FileComparison::Missing;
         Count(fileName,
               now == FileComparison::Missing ? FileChange::New
               : now == FileComparison::Same  ? FileChange::Unchanged
@@ -211,8 +220,7 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
         return fail("Unable to open destination file " + fileName);
     }
     if (inPageFolder) destWritable_ = true;
-    const std::unique_ptr<CMacroTable> table = CreateNode(item);
-    switch (file.Finish(HtmlPageBytes(table->m_strOutput), error)) {
+    switch (file.Finish(PageBytes(item), error)) {
         case WriteOutcome::Created:
             Count(fileName, FileChange::New, false);
             return true;
@@ -226,6 +234,10 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
             break;
     }
     return fail("Unable to write destination file " + error);
+}
+
+std::string PageGenerator::PageBytes(const SiteItem* item) {
+    return HtmlPageBytes(CreateNode(item)->m_strOutput);
 }
 
 void PageGenerator::Count(std::string path, FileChange change, bool picture) {

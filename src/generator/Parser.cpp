@@ -265,7 +265,7 @@ void PageGenerator::RunSteps(Expansion& x, CompiledTemplate& compiled) {
                 Expand(x, step.index);
                 break;
             case TemplateStep::IfLevel:
-                if (step.level > LevelOf(x.item)) k = step.skipTo - 1;
+                if (!LevelAtLeast(x.item, step.level)) k = step.skipTo - 1;
                 break;
             case TemplateStep::IfMoreLinks: {
                 const SiteItem* next = x.item->Next();

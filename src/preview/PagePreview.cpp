@@ -1,0 +1,202 @@
+#include "preview/PagePreview.h"
+
+#include <array>
+#include <cstdint>
+#include <system_error>
+#include <utility>
+
+namespace folio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the messages of a run as notes: a preview never shows a message box.
+class NoteSink final : public MessageSink {
+  public:
+    explicit NoteSink(std::vector<std::string>& notes) : notes_(notes) {}
+    MsgAnswer Show(std::string_view text, std::string_view caption, MsgIcon,
+                   MsgButtons buttons) override {
+        notes_.push_back(caption.empty() ? std::string(text)
+                                         : std::string(caption) + ": " + std::string(text));
+        // As an unattended run answers: the first button of the set.
+        switch (buttons) {
+            case MsgButtons::Ok:
+            case MsgButtons::OkCancel:
+                return MsgAnswer::Ok;
+            case MsgButtons::YesNo:
+            case MsgButtons::YesNoCancel:
+                return MsgAnswer::Yes;
+            case MsgButtons::RetryCancel:
+                return MsgAnswer::Retry;
+        }
+        return MsgAnswer::Ok;
+    }
+
+  private:
+    std::vector<std::string>& notes_;
+};
+
+class LogKeeper final : public GenerateReporter {
+  public:
+    void ShowLog(std::string_view log) override { log_ = log; }
+    std::string log_;
+};
+
+// The log lines worth showing: what went wrong or was left out, not the run's progress.
+void AddLogNotes(std::string_view log, std::vector<std::string>& notes) {
+    static constexpr std::array<std::string_view, 3> kRoutine = {
+        "Generating... ", "Parsing template file: ", "Copying file "};
+    while (!log.empty()) {
+        const std::size_t end = log.find("\r\n");
+        const std::string_view line = log.substr(0, end);
+        log = end == std::string_view::npos ? std::string_view() : log.substr(end + 2);
+        bool routine = line.empty();
+        for (const std::string_view prefix : kRoutine)
+            routine = routine || line.starts_with(prefix);
+        if (!routine) notes.emplace_back(line);
+    }
+}
+
+// Puts a draft's texts into its object for the length of a render, and the stored ones back.
+class DraftInPlace {
+  public:
+    explicit DraftInPlace(const PreviewDraft* draft)
+        : node_(draft && draft->item ? draft->item->Node() : nullptr) {
+        if (!node_) return;
+        title_ = draft->title;
+        text_ = draft->text;
+        Swap();
+    }
+    ~DraftInPlace() {
+        if (node_) Swap();
+    }
+    DraftInPlace(const DraftInPlace&) = delete;
+    DraftInPlace& operator=(const DraftInPlace&) = delete;
+
+  private:
+    void Swap() {
+        std::swap(node_->m_strName, title_);
+        std::swap(node_->m_strText, text_);
+    }
+    CNode* node_;
+    std::string title_;
+    std::string text_;
+};
+
+bool IsPage(const SiteItem* item) {
+    return item && item->Node() && item->Node()->m_nType == NODE_PAGE;
+}
+
+}  // namespace
+
+PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
+                          const PreviewDraft* draft) {
+    PagePreview out;
+    const SiteItem* page = PageGenerator::GetPageItem(current);
+    if (!page) return out;
+    const DraftInPlace inPlace(draft);
+    NoteSink sink(out.notes);
+    GenerateReporter quiet;
+    // Image maps are numbered from one in every preview; the program's count stays as it is.
+    GeneratorProgram program;
+    PageGenerator gen(
+        {site.tree, site.properties, site.settings, site.files, quiet, sink, program});
+    gen.BeginRun();
+    out.page = page;
+    out.fileName = gen.GetTag(page) + gen.Extension();
+    if (current != page) out.anchor = gen.GetTag(current);
+    const std::string tag = gen.GetTag(page);
+    if (!IsFileNameTag(tag)) {
+        out.notes.push_back(NotAFileNameMessage(gen.PageFileName(page), tag));
+    }
+    // A run writes the home page first, and its link list is what every later page's
+    // HOMELINKS shows.
+    const SiteItem* root = site.tree.Root();
+    if (IsPage(root) && root != page) gen.CreateNode(root);
+    const std::size_t logFrom = gen.Log().size();
+    out.html = gen.PageBytes(page);
+    AddLogNotes(std::string_view(gen.Log()).substr(logFrom), out.notes);
+
+    auto addPicture = [&](const std::string& entry) {
+        if (std::optional<fs::path> found = site.files.FindForRead(entry)) {
+            // As in a run's copying, a later picture of the same name takes the place.
+            out.pictures[gen.StripPath(entry)] = std::move(*found);
+        }
+    };
+    for (const std::string& entry : gen.CopyEntries()) addPicture(entry);
+    for (const char* entry : kFixedPictures) addPicture(entry);
+    return out;
+}
+
+const SiteItem* FindLinkTarget(const PreviewSite& site, std::string_view fileName,
+                               std::string_view anchor) {
+    std::vector<std::string> ignored;
+    NoteSink quietSink(ignored);
+    GenerateReporter quiet;
+    GeneratorProgram program;
+    PageGenerator gen(
+        {site.tree, site.properties, site.settings, site.files, quiet, quietSink, program});
+    gen.BeginRun();
+    const SiteItem* root = site.tree.Root();
+    for (const SiteItem* item = root; item; item = SiteTree::NextInPreorder(item)) {
+        if (!IsPage(item) || gen.GetTag(item) + gen.Extension() != fileName) continue;
+        if (anchor.empty() || anchor == "main" || gen.GetTag(item) == anchor) return item;
+        // The objects of the page: below it, down to the next pages.
+        const SiteItem* end = item;
+        while (end && !end->Next()) end = end->Parent();
+        if (end) end = end->Next();
+        for (const SiteItem* x = SiteTree::NextInPreorder(item); x && x != end;
+             x = SiteTree::NextInPreorder(x)) {
+            if (gen.GetTag(x) == anchor && gen.PageOf(x) == item) return x;
+        }
+        return item;
+    }
+    return nullptr;
+}
+
+fs::path BrowserCopyFolder(const fs::path& cacheRoot, const fs::path& sitePath) {
+    const fs::path base = cacheRoot / "folio32" / "preview";
+    if (sitePath.empty()) return base / "untitled";
+    std::error_code ec;
+    fs::path full = fs::absolute(sitePath, ec);
+    if (ec) full = sitePath;
+    // FNV-1a of the full path: two sites of one name in different folders stay apart.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : full.lexically_normal().string()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = sitePath.stem().string() + "-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 15];
+    return base / name;
+}
+
+BrowserCopy RefreshBrowserCopy(const PreviewSite& site, const fs::path& folder,
+                               const SiteItem* current, GeneratorProgram& program) {
+    BrowserCopy out;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        out.notes.push_back("Unable to create the folder " + folder.string() + ": " + ec.message());
+        return out;
+    }
+    CGenerateDlg settings = site.settings;
+    settings.m_strDestDir = folder.string();
+    NoteSink sink(out.notes);
+    LogKeeper log;
+    PageGenerator gen({site.tree, site.properties, settings, site.files, log, sink, program});
+    out.done = gen.OnDogenerte() == GenerateResult::Done;
+    AddLogNotes(log.log_, out.notes);
+    out.stats = gen.Stats();
+    if (const SiteItem* page = PageGenerator::GetPageItem(current)) {
+        gen.BeginRun();
+        if (std::optional<fs::path> host = site.files.MapForWrite(gen.PageFileName(page))) {
+            out.page = std::move(*host);
+        }
+    }
+    return out;
+}
+
+}  // namespace folio

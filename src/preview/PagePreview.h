@@ -1,0 +1,80 @@
+// The page that holds an object, made in memory by the generator exactly as a generation run
+// writes it, for the editor's preview; and the whole site generated into a folder of the user's
+// cache for a browser ("Open in Browser"). Neither ever writes into the site's destination,
+// and neither changes the site.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/Generator.h"
+
+namespace folio {
+
+// What a preview reads: the site as the editor holds it and the resource folder.
+struct PreviewSite {
+    const SiteTree& tree;
+    const CDocProperties& properties;
+    const CGenerateDlg& settings;
+    const GenFiles& files;
+};
+
+// The title and body text of one object as typed, before the editors store them: the preview
+// shows them while the site keeps its own until the next store.
+struct PreviewDraft {
+    const SiteItem* item = nullptr;
+    std::string title;
+    std::string text;
+};
+
+struct PagePreview {
+    // The page shown; null when no page holds the object (nothing is rendered).
+    const SiteItem* page = nullptr;
+    // The page file's name as the site's links write it ("index.htm").
+    std::string fileName;
+    // The anchor of the object itself when it lies below its page ("history"), else empty.
+    std::string anchor;
+    // The page's bytes, the same as generation writes into the page file.
+    std::string html;
+    // The messages of the render ("caption: text") and its log lines, without the routine
+    // "Generating..." and "Parsing template file:" lines.
+    std::vector<std::string> notes;
+    // The pictures the page names, by the name the page uses ("logo.gif"), found in the
+    // resource folder.
+    std::map<std::string, std::filesystem::path> pictures;
+};
+
+// Renders the page that holds `current`. With a draft, its title and text stand in for the
+// stored ones of its object during the render.
+PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
+                          const PreviewDraft* draft = nullptr);
+
+// The object a link of a rendered page leads to: the page whose file is `fileName` and, below
+// it, the object whose anchor is `anchor` (the page itself for "main", no anchor or an unknown
+// one). Null when no page of the site has that file name.
+const SiteItem* FindLinkTarget(const PreviewSite& site, std::string_view fileName,
+                               std::string_view anchor);
+
+// The folder under `cacheRoot` that one site is generated into for a browser: named after the
+// site's file and a hash of its full path, "untitled" for a site never saved.
+std::filesystem::path BrowserCopyFolder(const std::filesystem::path& cacheRoot,
+                                        const std::filesystem::path& sitePath);
+
+struct BrowserCopy {
+    bool done = false;  // the run ended with "Done..."
+    // The page file of the object asked for (empty when no page holds it).
+    std::filesystem::path page;
+    std::vector<std::string> notes;  // as in PagePreview
+    RunStats stats;
+};
+
+// Generates the whole site into `folder` (created when missing) with the writer that leaves
+// unchanged files alone: the folder is refreshed in place, never removed, so that a browser or
+// a server showing it keeps working.
+BrowserCopy RefreshBrowserCopy(const PreviewSite& site, const std::filesystem::path& folder,
+                               const SiteItem* current, GeneratorProgram& program);
+
+}  // namespace folio
