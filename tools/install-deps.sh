@@ -9,6 +9,7 @@ packages=(
   tidy liblnk-utils strace
   opensp w3c-sgml-lib
   qt6-base-dev libgl-dev fonts-liberation2
+  qt6-webengine-dev libqt6webenginecore6-bin libqt6webengine6-data
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 
 #include "editor/MainWindow.h"
 #include "editor/Pictures.h"
+#include "editor/PreviewPane.h"
 #include "editor/ResourceFiles.h"
 #include "platform/FileIo.h"
 
@@ -14,6 +15,7 @@ namespace folio {
 namespace fs = std::filesystem;
 
 int RunEditor(int& argc, char** argv, const EditorOptions& options) {
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Folio32"));
     QApplication::setApplicationName(QStringLiteral("Folio32"));

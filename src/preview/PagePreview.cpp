@@ -192,6 +192,7 @@ BrowserCopy RefreshBrowserCopy(const PreviewSite& site, const fs::path& folder,
     out.stats = gen.Stats();
     if (const SiteItem* page = PageGenerator::GetPageItem(current)) {
         gen.BeginRun();
+        if (current != page) out.anchor = gen.GetTag(current);
         if (std::optional<fs::path> host = site.files.MapForWrite(gen.PageFileName(page))) {
             out.page = std::move(*host);
         }

@@ -67,6 +67,7 @@ struct BrowserCopy {
     bool done = false;  // the run ended with "Done..."
     // The page file of the object asked for (empty when no page holds it).
     std::filesystem::path page;
+    std::string anchor;              // as in PagePreview
     std::vector<std::string> notes;  // as in PagePreview
     RunStats stats;
 };

@@ -203,6 +203,7 @@ TEST_F(PreviewFixture, BrowserCopyIsRefreshedInPlaceAndNeverTouchesTheDestinatio
     const BrowserCopy first = RefreshBrowserCopy(Site(), folder, summer, program);
     EXPECT_TRUE(first.done);
     EXPECT_EQ(first.page, folder / "news.htm");
+    EXPECT_EQ(first.anchor, "summer");
     EXPECT_EQ(first.stats.pagesWritten, 2);
     EXPECT_EQ(ReadBytes(folder / "news.htm"), RenderPreview(Site(), news).html);
     EXPECT_EQ(ReadBytes(folder / "logo.gif"), "GIF87a");

@@ -1,0 +1,348 @@
+#include "editor/PreviewPane.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include "platform/qt/QtText.h"
+
+namespace folio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kScheme[] = "folio";
+constexpr char kHost[] = "site";
+constexpr int kTypingPause = 300;  // ms
+// The notes list shows this many lines before it scrolls.
+constexpr int kNoteLines = 4;
+
+// A JavaScript string literal of `text`.
+QString JsString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QChar('"') || c == QChar('\\')) {
+            out += QChar('\\');
+            out += c;
+        } else if (c.unicode() < 0x20 || c == QChar('<')) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out + QChar('"');
+}
+
+QByteArray PictureMime(const QString& name) {
+    const QString lower = name.toLower();
+    if (lower.endsWith(QStringLiteral(".gif"))) return "image/gif";
+    if (lower.endsWith(QStringLiteral(".jpg")) || lower.endsWith(QStringLiteral(".jpeg"))) {
+        return "image/jpeg";
+    }
+    if (lower.endsWith(QStringLiteral(".png"))) return "image/png";
+    return "application/octet-stream";
+}
+
+bool IsInternetAddress(const QUrl& url) {
+    static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                         QStringLiteral("ftp"), QStringLiteral("mailto"),
+                                         QStringLiteral("news")};
+    return kSchemes.contains(url.scheme().toLower());
+}
+
+}  // namespace
+
+namespace {
+
+// The Chromium switches, read when the engine starts: set again before the first view, so that
+// a program that did not call PrepareWebEngine still starts the engine as root.
+void SetEngineSwitches() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    QList<QByteArray> wanted = {"--disable-gpu", "--force-renderer-accessibility"};
+    // Chromium's sandbox refuses to start as root.
+    if (geteuid() == 0) {
+        wanted.append("--no-sandbox");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    for (const QByteArray& flag : wanted) {
+        if (!flags.split(' ').contains(flag)) flags += ' ' + flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+}  // namespace
+
+void PrepareWebEngine() {
+    SetEngineSwitches();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// Serves the page and its pictures to the engine from the pane.
+class PreviewPane::SchemeHandler final : public QWebEngineUrlSchemeHandler {
+  public:
+    SchemeHandler(PreviewPane& pane, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), pane_(pane) {}
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        QByteArray mime;
+        const QUrl url = job->requestUrl();
+        std::optional<QByteArray> bytes;
+        if (url.host() == QLatin1String(kHost)) bytes = pane_.Serve(url.path(), mime);
+        if (!bytes) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(*bytes);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(mime, buffer);
+    }
+
+  private:
+    PreviewPane& pane_;
+};
+
+// Lets through only the pane's own loads; links go to the pane, which decides.
+class PreviewPane::Page final : public QWebEnginePage {
+  public:
+    Page(QWebEngineProfile* profile, PreviewPane& pane)
+        : QWebEnginePage(profile, &pane), pane_(pane) {}
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
+        const bool ours = url.scheme() == QLatin1String(kScheme);
+        switch (type) {
+            case NavigationTypeTyped:  // the pane's own load
+                return true;
+            case NavigationTypeLinkClicked:
+                if (mainFrame) pane_.FollowLink(url);
+                return false;
+            case NavigationTypeReload:
+            case NavigationTypeOther:
+                return ours && !mainFrame;
+            default:  // forms, history, redirects: nothing leaves the site
+                return false;
+        }
+    }
+    // A link meant for a new window is followed like any other; the window stays as it is.
+    QWebEnginePage* createWindow(WebWindowType) override {
+        auto* catcher = new QWebEnginePage(profile(), this);
+        connect(catcher, &QWebEnginePage::urlChanged, this, [this, catcher](const QUrl& url) {
+            if (!url.isEmpty()) pane_.FollowLink(url);
+            catcher->deleteLater();
+        });
+        return catcher;
+    }
+    // The page's scripts show nothing and print nothing.
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+
+  private:
+    PreviewPane& pane_;
+};
+
+PreviewPane::PreviewPane(CFolio32Doc& document, Hooks hooks, QWidget* parent)
+    : QWidget(parent), document_(document), hooks_(std::move(hooks)) {
+    if (!hooks_.openExternal) {
+        hooks_.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    setAccessibleName(QStringLiteral("Preview"));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QHBoxLayout;
+    title_ = new QLabel(this);
+    openButton_ = new QToolButton(this);
+    openButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    header->addWidget(title_, 1);
+    header->addWidget(openButton_);
+    layout_->addLayout(header);
+    // The view goes here when the pane is first shown.
+    notesLabel_ = new QLabel(QStringLiteral("&Messages:"), this);
+    notes_ = new QListWidget(this);
+    notes_->setAccessibleName(QStringLiteral("Messages"));
+    notesLabel_->setBuddy(notes_);
+    notes_->setMaximumHeight(notes_->fontMetrics().height() * kNoteLines +
+                             2 * notes_->frameWidth() + 4);
+    layout_->addWidget(notesLabel_);
+    layout_->addWidget(notes_);
+    ShowNotes();
+
+    typing_.setSingleShot(true);
+    typing_.setInterval(kTypingPause);
+    connect(&typing_, &QTimer::timeout, this, &PreviewPane::Render);
+    // Several store points in a row (a store, then the load of the next object) make one render.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, &PreviewPane::Render);
+    document_.AddView(this);
+}
+
+PreviewPane::~PreviewPane() {
+    document_.RemoveView(this);
+    // The page goes before the profile it uses.
+    delete view_;
+    delete page_;
+}
+
+void PreviewPane::SetOpenAction(QAction* action) { openButton_->setDefaultAction(action); }
+
+QUrl PreviewPane::PageUrl(const std::string& fileName) {
+    QUrl url;
+    url.setScheme(QLatin1String(kScheme));
+    url.setHost(QLatin1String(kHost));
+    url.setPath(QChar('/') + ToQt(fileName));
+    return url;
+}
+
+PreviewSite PreviewPane::Site(const GenFiles& files) const {
+    return {document_.m_Tree, document_.m_Properties, document_.m_GenerateDlg, files};
+}
+
+void PreviewPane::OnUpdate(DocView*, int) {
+    typing_.stop();
+    refresh_.start();
+}
+
+void PreviewPane::Typed() { typing_.start(); }
+
+void PreviewPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!view_) CreateView();
+    if (stale_) refresh_.start();
+}
+
+void PreviewPane::CreateView() {
+    SetEngineSwitches();
+    profile_ = new QWebEngineProfile(this);  // off the record: nothing is kept on disk
+    handler_ = new SchemeHandler(*this, this);
+    profile_->installUrlSchemeHandler(kScheme, handler_);
+    page_ = new Page(profile_, *this);
+    view_ = new QWebEngineView(this);
+    view_->setPage(page_);
+    view_->setAccessibleName(QStringLiteral("Page preview"));
+    view_->setFocusPolicy(Qt::StrongFocus);
+    connect(page_, &QWebEnginePage::loadFinished, this, &PreviewPane::Loaded);
+    layout_->insertWidget(1, view_, 1);
+    setFocusProxy(view_);
+}
+
+void PreviewPane::Render() {
+    typing_.stop();
+    if (!view_ || !isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    const SiteItem* current = document_.m_Tree.Selection();
+    const std::optional<PreviewDraft> draft = hooks_.draft ? hooks_.draft() : std::nullopt;
+    const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
+    shown_ = RenderPreview(Site(files), current, draft ? &*draft : nullptr);
+    ++renders_;
+    ShowNotes();
+    title_->setText(ToQt(shown_.fileName));
+    if (!loadedFile_.empty()) scrolls_[loadedFile_] = page_->scrollPosition();
+    // A new object scrolls to its anchor; the same one stays where the reader left it.
+    scrollToAnchor_ = current != lastCurrent_ ? shown_.anchor : std::string();
+    lastCurrent_ = current;
+    if (!shown_.page) {
+        loadedFile_.clear();
+        page_->setHtml(QStringLiteral("<p>No page holds this object.</p>"));
+        return;
+    }
+    loadedFile_ = shown_.fileName;
+    page_->load(PageUrl(shown_.fileName));
+}
+
+std::optional<QByteArray> PreviewPane::Serve(const QString& path, QByteArray& mime) {
+    const std::string name = FromQt(path.mid(1));
+    if (shown_.page && name == shown_.fileName) {
+        mime = "text/html";
+        served_ = QByteArray(shown_.html.data(), static_cast<qsizetype>(shown_.html.size()));
+        return served_;
+    }
+    const auto it = shown_.pictures.find(name);
+    if (it == shown_.pictures.end()) return std::nullopt;
+    QFile file(QString::fromStdString(it->second.string()));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    mime = PictureMime(path);
+    return file.readAll();
+}
+
+void PreviewPane::Loaded(bool) {
+    QString script;
+    if (!scrollToAnchor_.empty()) {
+        script = QStringLiteral(
+                     "var a = document.getElementsByName(%1)[0]; if (a) "
+                     "a.scrollIntoView();")
+                     .arg(JsString(ToQt(scrollToAnchor_)));
+    } else if (const auto it = scrolls_.find(loadedFile_); it != scrolls_.end()) {
+        script = QStringLiteral("window.scrollTo(%1, %2);").arg(it->second.x()).arg(it->second.y());
+    }
+    page_->runJavaScript(script + QStringLiteral("0;"),
+                         [this](const QVariant&) { emit PageShown(); });
+}
+
+void PreviewPane::FollowLink(const QUrl& url) {
+    if (IsInternetAddress(url)) {
+        hooks_.openExternal(url);
+        return;
+    }
+    if (url.scheme() != QLatin1String(kScheme) || url.host() != QLatin1String(kHost)) return;
+    const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
+    const SiteItem* target =
+        FindLinkTarget(Site(files), FromQt(url.path().mid(1)), FromQt(url.fragment()));
+    if (target) emit ObjectChosen(const_cast<SiteItem*>(target));
+}
+
+void PreviewPane::OpenInBrowser() {
+    const fs::path cache =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString();
+    const fs::path folder =
+        BrowserCopyFolder(cache, hooks_.sitePath ? hooks_.sitePath() : fs::path());
+    const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
+    const SiteItem* current = document_.m_Tree.Selection();
+    const BrowserCopy copy = RefreshBrowserCopy(Site(files), folder, current, program_);
+    browserNotes_ = copy.notes;
+    ShowNotes();
+    if (copy.page.empty()) return;
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(copy.page.string()));
+    if (!copy.anchor.empty()) url.setFragment(ToQt(copy.anchor));
+    hooks_.openExternal(url);
+}
+
+void PreviewPane::ShowNotes() {
+    notes_->clear();
+    for (const std::string& note : shown_.notes) notes_->addItem(ToQt(note));
+    for (const std::string& note : browserNotes_) notes_->addItem(ToQt(note));
+    const bool any = notes_->count() > 0;
+    notes_->setVisible(any);
+    notesLabel_->setVisible(any);
+}
+
+}  // namespace folio

@@ -1,0 +1,127 @@
+// The "Preview" pane: the page that holds the current object, as generation writes it, shown by
+// Qt WebEngine. The page and its pictures come from memory and the resource folder through the
+// "folio:" scheme, so nothing is written for it. It follows the store points and, 300 ms after
+// typing stops, the typed texts; it keeps each page's scroll position and scrolls to the
+// anchor of a paragraph. A link of the site selects its object, an Internet address opens in
+// the desktop's browser, and nothing navigates the pane away from the site. The engine starts
+// the first time the pane is shown.
+#pragma once
+
+#include <QPointF>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "generator/Generator.h"
+#include "preview/PagePreview.h"
+#include "site/Document.h"
+
+class QLabel;
+class QListWidget;
+class QToolButton;
+class QAction;
+class QVBoxLayout;
+class QWebEngineView;
+class QWebEngineProfile;
+
+namespace folio {
+
+// What the engine needs before the application object exists: the "folio:" scheme, shared
+// OpenGL contexts, and the Chromium switches for software rendering, the accessibility tree
+// for screen readers, and no sandbox when running as root (where it cannot start).
+void PrepareWebEngine();
+
+class PreviewPane final : public QWidget, public DocView {
+    Q_OBJECT
+  public:
+    // What the pane asks its window for.
+    struct Hooks {
+        std::function<std::filesystem::path()> resources;  // the templates and pictures
+        std::function<std::filesystem::path()> sitePath;   // empty for a site never saved
+        // The typed texts of the current object.
+        std::function<std::optional<PreviewDraft>()> draft;
+        // Opens an address in the desktop's browser (QDesktopServices::openUrl by default).
+        std::function<void(const QUrl&)> openExternal;
+    };
+
+    PreviewPane(CFolio32Doc& document, Hooks hooks, QWidget* parent = nullptr);
+    ~PreviewPane() override;
+
+    // The window's "Open in Browser" action, shown as the pane's button.
+    void SetOpenAction(QAction* action);
+
+    void OnUpdate(DocView* sender, int hint) override;
+    // The user typed: the page follows once typing has stopped for 300 ms.
+    void Typed();
+    // Generates the site into its folder of the cache and opens the current page there.
+    void OpenInBrowser();
+
+    // Follows a link of the shown page: selects its object when it is one of the site's, opens
+    // an Internet address in the desktop's browser.
+    void FollowLink(const QUrl& url);
+
+    // What the pane shows: the last render, how many there were, the view (null until the pane
+    // is first shown), the bytes the engine was last served for the page.
+    const PagePreview& Shown() const { return shown_; }
+    int Renders() const { return renders_; }
+    QWebEngineView* View() const { return view_; }
+    const QByteArray& ServedPage() const { return served_; }
+    QListWidget* Notes() const { return notes_; }
+
+    // The page's address in the pane.
+    static QUrl PageUrl(const std::string& fileName);
+
+  signals:
+    // A link of the site was clicked: the window selects the object.
+    void ObjectChosen(SiteItem* item);
+    // A page was loaded and scrolled to where it belongs.
+    void PageShown();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    class SchemeHandler;
+    class Page;
+
+    void CreateView();
+    void Render();
+    void Loaded(bool ok);
+    void ShowNotes();
+    PreviewSite Site(const GenFiles& files) const;
+    // The bytes the scheme serves for a path of the pane's address, or nothing.
+    std::optional<QByteArray> Serve(const QString& path, QByteArray& mime);
+
+    CFolio32Doc& document_;
+    Hooks hooks_;
+    QVBoxLayout* layout_ = nullptr;
+    QLabel* title_ = nullptr;
+    QToolButton* openButton_ = nullptr;
+    QLabel* notesLabel_ = nullptr;
+    QListWidget* notes_ = nullptr;
+    QWebEngineProfile* profile_ = nullptr;
+    SchemeHandler* handler_ = nullptr;
+    Page* page_ = nullptr;
+    QWebEngineView* view_ = nullptr;
+    QTimer typing_;
+    QTimer refresh_;
+    PagePreview shown_;
+    QByteArray served_;
+    std::vector<std::string> browserNotes_;
+    int renders_ = 0;
+    bool stale_ = true;
+    // The page in the view, the object last shown, where each page was scrolled to, and the
+    // anchor to scroll to once the page is loaded.
+    std::string loadedFile_;
+    const SiteItem* lastCurrent_ = nullptr;
+    std::map<std::string, QPointF> scrolls_;
+    std::string scrollToAnchor_;
+    GeneratorProgram program_;
+};
+
+}  // namespace folio

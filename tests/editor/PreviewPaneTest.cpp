@@ -1,0 +1,288 @@
+// The preview pane on the real engine: what it loads, when it renders, where it scrolls, where
+// links go, and the browser copy. The shipped example site is the fixture.
+#include "editor/PreviewPane.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "QtTestSupport.h"
+#include "site/Clock.h"
+#include "site/SiteJson.h"
+
+namespace folio {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLoadWait = 30000;  // ms; the engine's first start is the slow one
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class NoDialogs final : public DocumentUI {
+  public:
+    bool RunDocumentProperties(CDocProperties&) override { return false; }
+    bool RunObjectProperties(CDocInfo&) override { return false; }
+};
+
+class PreviewPaneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SiteContents site;
+        std::string error;
+        ASSERT_TRUE(LoadSiteJsonFile(FOLIO32_SHARE_DIR "/example/site.json", site, 0, error));
+        doc.ReplaceSite(std::move(site.properties), std::move(site.tree), site.destDir, site.spare);
+        PreviewPane::Hooks hooks;
+        hooks.resources = [] { return fs::path(FOLIO32_SHARE_DIR); };
+        hooks.sitePath = [this] { return sitePath; };
+        hooks.draft = [this] { return draft; };
+        hooks.openExternal = [this](const QUrl& url) { opened.push_back(url); };
+        pane = std::make_unique<PreviewPane>(doc, hooks);
+        QObject::connect(pane.get(), &PreviewPane::ObjectChosen,
+                         [this](SiteItem* item) { doc.SelectItem(item); });
+        pane->resize(640, 360);
+    }
+    void TearDown() override {
+        pane.reset();
+        std::error_code ec;
+        if (!cache.empty()) fs::remove_all(cache, ec);
+    }
+
+    SiteItem* Find(const std::string& tag) {
+        for (SiteItem* item = doc.m_Tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
+            if (item->Label() == tag) return item;
+        }
+        ADD_FAILURE() << "no object " << tag;
+        return nullptr;
+    }
+    // Shows the pane and waits for the page of the selection to be loaded and scrolled.
+    bool ShowAndWait() {
+        QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+        pane->show();
+        return shown.wait(kLoadWait);
+    }
+    bool Select(const std::string& tag) {
+        QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+        doc.SelectItem(Find(tag));
+        return shown.wait(kLoadWait);
+    }
+    QVariant Js(const QString& script) {
+        QVariant result;
+        bool done = false;
+        pane->View()->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kLoadWait)) << script.toStdString();
+        return result;
+    }
+    double ScrollY() { return Js(QStringLiteral("window.scrollY")).toDouble(); }
+    // Clicks the first link whose address is `href`, as a reader would.
+    void Click(const QString& href) {
+        Js(QStringLiteral("document.querySelector('a[href=\"%1\"]').click(); 0").arg(href));
+    }
+
+    SystemClock clock;
+    NoDialogs ui;
+    test::RecordingSink sink;
+    CFolio32Doc doc{clock, ui, sink};
+    std::unique_ptr<PreviewPane> pane;
+    std::optional<PreviewDraft> draft;
+    fs::path sitePath;
+    fs::path cache;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(PreviewPaneTest, TheEngineStartsOnlyWhenThePaneIsFirstShown) {
+    doc.SelectItem(Find("news"));
+    QTest::qWait(50);
+    EXPECT_EQ(pane->View(), nullptr);
+    EXPECT_EQ(pane->Renders(), 0);
+    ASSERT_TRUE(ShowAndWait());
+    ASSERT_NE(pane->View(), nullptr);
+    EXPECT_EQ(pane->Shown().fileName, "news.htm");
+    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("news.htm"));
+}
+
+// The bytes the engine is served for every page are what `folio32 generate` writes, and the
+// preview changes neither the site nor its modified mark.
+TEST_F(PreviewPaneTest, LoadsThePagesThatGenerationWrites) {
+    std::random_device rd;
+    const fs::path out = fs::temp_directory_path() / ("folio_preview_gen_" + std::to_string(rd()));
+    const std::string command = std::string("'") + FOLIO32_BIN_DIR +
+                                "/folio32' generate --quiet '" FOLIO32_SHARE_DIR
+                                "/example/site.json' --dest '" +
+                                out.string() + "' --resources '" FOLIO32_SHARE_DIR "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string before = SiteToJson(doc.m_Properties, doc.m_Tree, "", "");
+    doc.SetModifiedFlag(false);
+
+    ASSERT_TRUE(ShowAndWait());
+    for (const char* tag : {"news", "juniors", "members", "links", "sitemap", "Index"}) {
+        ASSERT_TRUE(Select(tag)) << tag;
+        const std::string file = pane->Shown().fileName;
+        const std::string written = ReadBytes(out / file);
+        ASSERT_FALSE(written.empty()) << file;
+        EXPECT_TRUE(pane->ServedPage().toStdString() == written) << file;
+        EXPECT_EQ(pane->Notes()->count(), 0) << file;
+    }
+    // The home page's picture came from the resource folder.
+    EXPECT_TRUE(Js(QStringLiteral("document.images[0].complete && "
+                                  "document.images[0].naturalWidth > 0"))
+                    .toBool());
+    EXPECT_EQ(SiteToJson(doc.m_Properties, doc.m_Tree, "", ""), before);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(sink.texts.empty());
+    fs::remove_all(out);
+}
+
+TEST_F(PreviewPaneTest, RendersAtStorePointsAndAfterTypingStops) {
+    SiteItem* news = Find("news");
+    doc.SelectItem(news);
+    ASSERT_TRUE(ShowAndWait());
+    const int afterShow = pane->Renders();
+
+    // A store point: one render, even when a load of the views follows right away.
+    QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+    doc.UpdateAllViews(nullptr, HINT_STORE);
+    doc.UpdateAllViews(nullptr, HINT_LOAD);
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    EXPECT_EQ(pane->Renders(), afterShow + 1);
+
+    // Typing: nothing while the keys come, one render 300 ms after the last, showing the draft.
+    draft = PreviewDraft{news, "Club news", "<p>Typed, not stored</p>"};
+    for (int i = 0; i < 5; ++i) {
+        pane->Typed();
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(pane->Renders(), afterShow + 1);
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    EXPECT_EQ(pane->Renders(), afterShow + 2);
+    EXPECT_TRUE(pane->ServedPage().contains("<p>Typed, not stored</p>"));
+    EXPECT_NE(news->Node()->m_strText.find("Typed"), 0u);
+    EXPECT_EQ(news->Node()->m_strText.find("Typed, not stored"), std::string::npos);
+
+    // While the pane is hidden nothing renders; showing it catches up.
+    pane->hide();
+    doc.UpdateAllViews(nullptr, HINT_STORE);
+    QTest::qWait(50);
+    EXPECT_EQ(pane->Renders(), afterShow + 2);
+    ASSERT_TRUE(ShowAndWait());
+    EXPECT_EQ(pane->Renders(), afterShow + 3);
+}
+
+TEST_F(PreviewPaneTest, KeepsTheScrollPositionAndScrollsToAParagraph) {
+    doc.SelectItem(Find("Index"));
+    ASSERT_TRUE(ShowAndWait());
+    Js(QStringLiteral("window.scrollTo(0, 120); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->View()->page()->scrollPosition().y() > 100; },
+                                kLoadWait));
+
+    // The same page again (a store point): where the reader left it.
+    QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+    doc.UpdateAllViews(nullptr, HINT_STORE);
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    EXPECT_NEAR(ScrollY(), 120, 1);
+
+    // Another page starts at its top; back on the first, its position is restored.
+    ASSERT_TRUE(Select("news"));
+    EXPECT_EQ(ScrollY(), 0);
+    ASSERT_TRUE(Select("Index"));
+    EXPECT_NEAR(ScrollY(), 120, 1);
+
+    // A paragraph: its anchor at the top of the view.
+    ASSERT_TRUE(Select("contact"));
+    EXPECT_EQ(pane->Shown().anchor, "contact");
+    EXPECT_GT(ScrollY(), 120);
+    EXPECT_NEAR(Js(QStringLiteral("document.getElementsByName('contact')[0]"
+                                  ".getBoundingClientRect().top"))
+                    .toDouble(),
+                0, 2);
+    test::SaveScreenshot(pane.get(), "preview_pane_paragraph");
+}
+
+TEST_F(PreviewPaneTest, LinksOfTheSiteSelectTheirObjects) {
+    doc.SelectItem(Find("Index"));
+    ASSERT_TRUE(ShowAndWait());
+    struct Case {
+        QString href;
+        const char* selects;
+        const char* page;
+    };
+    // From the home page: a page, an anchor of another page, then from there a link back home.
+    for (const Case& c : {Case{QStringLiteral("sitemap.htm"), "sitemap", "sitemap.htm"},
+                          Case{QStringLiteral("index.htm#main"), "Index", "index.htm"},
+                          Case{QStringLiteral("news.htm#summer"), "summer", "news.htm"}}) {
+        QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+        Click(c.href);
+        ASSERT_TRUE(shown.wait(kLoadWait)) << c.href.toStdString();
+        EXPECT_EQ(doc.m_Tree.Selection(), Find(c.selects)) << c.href.toStdString();
+        EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl(c.page));
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(PreviewPaneTest, InternetAddressesOpenInTheDesktopsBrowser) {
+    doc.SelectItem(Find("links"));
+    ASSERT_TRUE(ShowAndWait());
+    const QString href =
+        Js(QStringLiteral("Array.from(document.links).find(a => a.href.startsWith('http')).href"))
+            .toString();
+    ASSERT_TRUE(href.startsWith(QStringLiteral("http")));
+    Click(href);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, kLoadWait));
+    EXPECT_EQ(opened.front(), QUrl(href));
+    QTest::qWait(200);
+    // The pane stays on the site's page, the selection where it was.
+    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("links.htm"));
+    EXPECT_EQ(doc.m_Tree.Selection(), Find("links"));
+    // Nothing else leaves the site either: a script's navigation is refused.
+    Js(QStringLiteral("window.location.href = 'https://example.org/'; 0"));
+    QTest::qWait(300);
+    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("links.htm"));
+}
+
+TEST_F(PreviewPaneTest, OpenInBrowserRefreshesTheCacheCopyAndOpensTheCurrentPage) {
+    std::random_device rd;
+    cache = fs::temp_directory_path() / ("folio_preview_cache_" + std::to_string(rd()));
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.string()));
+    sitePath = "/sites/chess/club.fol";
+    doc.SetModifiedFlag(false);
+    doc.SelectItem(Find("summer"));
+    ASSERT_TRUE(ShowAndWait());
+
+    pane->OpenInBrowser();
+    ASSERT_EQ(opened.size(), 1u);
+    const fs::path folder = BrowserCopyFolder(cache, sitePath);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), (folder / "news.htm").string());
+    EXPECT_EQ(opened[0].fragment(), QStringLiteral("summer"));
+    EXPECT_TRUE(ReadBytes(folder / "news.htm") == pane->ServedPage().toStdString());
+    EXPECT_TRUE(fs::exists(folder / "plan.gif"));
+
+    // Again: the folder is refreshed where it stands; an unchanged page keeps its time.
+    const auto time = fs::last_write_time(folder / "news.htm");
+    const auto inode = fs::status(folder).permissions();
+    pane->OpenInBrowser();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(fs::last_write_time(folder / "news.htm"), time);
+    EXPECT_EQ(fs::status(folder).permissions(), inode);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(pane->Notes()->count(), 0);
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace
+}  // namespace folio
