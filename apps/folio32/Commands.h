@@ -30,4 +30,8 @@ Command AddConvertCommand(CLI::App& parent);
 // generates a site's pages without a window.
 Command AddGenerateCommand(CLI::App& parent);
 
+// `folio32 check SITE [--resources DIR] [--html] [--keep-case] [--expiring DAYS] [--external]
+// [--format text|json]`: reports what would break the site before it is generated.
+Command AddCheckCommand(CLI::App& parent);
+
 }  // namespace folio::cli

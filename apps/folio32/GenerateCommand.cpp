@@ -49,18 +49,8 @@ void CreateDestination(const std::string& dest) {
 }
 
 int RunGenerate(const GenerateOptions& options) {
-    const std::optional<SiteFormat> format = SiteFormatOf(options.site);
-    if (!format) {
-        std::cerr << "folio32 generate: " << UnknownFormatMessage(options.site) << '\n'
-                  << "Run with --help for more information.\n";
-        return kExitUsage;
-    }
     SiteContents site;
-    std::string error;
-    if (!LoadSite(options.site, *format, site, SystemClock().Now(), error)) {
-        std::cerr << "folio32 generate: cannot read " << error << '\n';
-        return kExitUsage;
-    }
+    if (!LoadSiteArgument("generate", options.site, site, SystemClock().Now())) return kExitUsage;
 
     CGenerateDlg settings;
     settings.m_strDestDir = options.destGiven ? options.dest : site.destDir;

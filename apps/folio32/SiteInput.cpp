@@ -1,5 +1,7 @@
 #include "SiteInput.h"
 
+#include <iostream>
+
 #include "platform/CodePage.h"
 #include "site/SiteJson.h"
 
@@ -21,6 +23,22 @@ bool LoadSite(const std::filesystem::path& path, SiteFormat format, SiteContents
               std::int32_t now, std::string& error) {
     return format == SiteFormat::Fol ? LoadSiteFile(path, site, now, error)
                                      : LoadSiteJsonFile(path, site, now, error);
+}
+
+bool LoadSiteArgument(std::string_view command, const std::string& path, SiteContents& site,
+                      std::int32_t now) {
+    const std::optional<SiteFormat> format = SiteFormatOf(path);
+    if (!format) {
+        std::cerr << "folio32 " << command << ": " << UnknownFormatMessage(path) << '\n'
+                  << "Run with --help for more information.\n";
+        return false;
+    }
+    std::string error;
+    if (!LoadSite(path, *format, site, now, error)) {
+        std::cerr << "folio32 " << command << ": cannot read " << error << '\n';
+        return false;
+    }
+    return true;
 }
 
 }  // namespace folio::cli

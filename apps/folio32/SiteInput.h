@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "site/SiteFile.h"
 
@@ -22,5 +23,11 @@ std::string UnknownFormatMessage(const std::string& name);
 // names the file and the place.
 bool LoadSite(const std::filesystem::path& path, SiteFormat format, SiteContents& site,
               std::int32_t now, std::string& error);
+
+// Loads the SITE argument of `folio32 COMMAND`: its format from its name, then the file. On
+// failure prints the message ("folio32 COMMAND: ...") to standard error and returns false; the
+// command then exits with its usage status.
+bool LoadSiteArgument(std::string_view command, const std::string& path, SiteContents& site,
+                      std::int32_t now);
 
 }  // namespace folio::cli

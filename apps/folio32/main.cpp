@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     const std::vector<Command> commands = {
         AddConvertCommand(app),
         AddGenerateCommand(app),
+        AddCheckCommand(app),
     };
 
     try {

@@ -2,6 +2,7 @@
 // page into the destination directory and copies the pictures the pages use.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -240,6 +241,42 @@ class PageGenerator {
     std::unordered_set<std::string> destNames_;
     bool destWritable_ = false;
 };
+
+// The template file of an object: "templates\\" + its template name + the suffix of its kind.
+const char* TemplateSuffix(std::int32_t type);
+std::string TemplateFileName(const CNode& node);
+// The steps of a template file's text, as every run compiles it.
+std::vector<TemplateStep> CompileTemplate(std::string_view text);
+
+// What the assignment of a picture macro (LINE, BGIMAGE, BULLET, IMAGE, the three buttons and
+// the three banners) does with its value for an object: keeps the expansion, clears it, takes
+// the value as raw HTML, or shows a picture file (which the run then looks for and copies).
+struct MacroPicture {
+    enum Kind : std::uint8_t { Keep, Clear, Raw, File };
+    Kind kind = File;
+    std::string path;  // File: the picture's path as the site names it; Raw: the HTML
+    // File: the path comes from the object's own properties (icon, line image, background),
+    // not from the document or the template.
+    bool fromObject = false;
+};
+// Whether a macro is one of those ten.
+bool IsPictureMacro(int index);
+MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode& node,
+                                 const CDocProperties& doc);
+
+// One line of an image map file, as the generator reads it (pieces of at most 511 characters,
+// each cut at its first line feed).
+struct ImageMapLine {
+    // Folder: "#$PATH:", text is the folder; Picture: "#$GIF:", text is the file name; Rect: a
+    // usable "rect" line, fields[1] the target and fields[2..3] the corners; Skipped: any other
+    // line, which the generator passes over (text is the whole line).
+    enum Kind : std::uint8_t { Folder, Picture, Rect, Skipped };
+    Kind kind = Skipped;
+    std::string_view text;
+    std::array<std::string_view, 4> fields{};
+    std::size_t fieldCount = 0;
+};
+std::vector<ImageMapLine> ReadImageMapLines(std::string_view text);
 
 // A title as the text alternative of a picture: its tags left out, double quotes written as
 // references and line breaks as spaces. Entities the title holds stay as they are.

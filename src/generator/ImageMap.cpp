@@ -26,20 +26,42 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
     return true;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (fields.size() < 4) {
-        i = line.find_first_not_of(" \t\r\v\f", i);
-        if (i == std::string_view::npos) break;
-        const std::size_t end = std::min(line.find_first_of(" \t\r\v\f", i), line.size());
-        fields.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return fields;
-}
-
 }  // namespace
+
+std::vector<ImageMapLine> ReadImageMapLines(std::string_view all) {
+    std::vector<ImageMapLine> lines;
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+        const std::size_t limit = std::min(pos + kMapPieceSize, all.size());
+        std::size_t end = all.find('\n', pos);
+        std::size_t next = end + 1;
+        if (end == std::string_view::npos || end >= limit) end = next = limit;
+        ImageMapLine line;
+        line.text = all.substr(pos, end - pos);
+        pos = next;
+
+        if (line.text.starts_with("#$PATH:")) {
+            line.kind = ImageMapLine::Folder;
+            line.text.remove_prefix(7);
+        } else if (line.text.starts_with("#$GIF:")) {
+            line.kind = ImageMapLine::Picture;
+            line.text.remove_prefix(6);
+        } else {
+            std::size_t i = 0;
+            while (line.fieldCount < line.fields.size()) {
+                i = line.text.find_first_not_of(" \t\r\v\f", i);
+                if (i == std::string_view::npos) break;
+                const std::size_t stop =
+                    std::min(line.text.find_first_of(" \t\r\v\f", i), line.text.size());
+                line.fields[line.fieldCount++] = line.text.substr(i, stop - i);
+                i = stop;
+            }
+            if (line.fieldCount >= 2 && line.fields[0] == "rect") line.kind = ImageMapLine::Rect;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 bool PageGenerator::ReadImageMap(std::string& picture, std::string& expansion,
                                  std::string& mapAttr) {
@@ -55,24 +77,14 @@ bool PageGenerator::ReadImageMap(std::string& picture, std::string& expansion,
     mapAttr = " ismap USEMAP=\"#" + name + "\"";
 
     std::string folder;
-    const std::string_view all = *text;
-    std::size_t pos = 0;
-    while (pos < all.size()) {
-        const std::size_t limit = std::min(pos + kMapPieceSize, all.size());
-        std::size_t end = all.find('\n', pos);
-        std::size_t next = end + 1;
-        if (end == std::string_view::npos || end >= limit) end = next = limit;
-        const std::string_view line = all.substr(pos, end - pos);
-        pos = next;
-
-        if (line.starts_with("#$PATH:")) {
-            folder.assign(line.substr(7));
-        } else if (line.starts_with("#$GIF:")) {
-            folder.append(line.substr(6));
+    for (const ImageMapLine& line : ReadImageMapLines(*text)) {
+        if (line.kind == ImageMapLine::Folder) {
+            folder.assign(line.text);
+        } else if (line.kind == ImageMapLine::Picture) {
+            folder.append(line.text);
             picture = folder;
-        } else {
-            const std::vector<std::string_view> f = Fields(line);
-            if (f.size() < 2 || f[0] != "rect") continue;
+        } else if (line.kind == ImageMapLine::Rect) {
+            const auto& f = line.fields;
             std::string target = StripMapTarget(f[1]);
             const std::size_t dot = target.rfind('.');
             if (ext_ == ".html" && dot != std::string::npos && target.size() - dot == 4 &&
@@ -80,9 +92,9 @@ bool PageGenerator::ReadImageMap(std::string& picture, std::string& expansion,
                 target = target.substr(0, dot) + ".html";
             }
             expansion += "<AREA SHAPE=RECT COORDS=\"";
-            if (f.size() > 2) expansion += f[2];
+            if (line.fieldCount > 2) expansion += f[2];
             expansion += ",";
-            if (f.size() > 3) expansion += f[3];
+            if (line.fieldCount > 3) expansion += f[3];
             if (accessible_) {
                 // A target is rarely made of name characters only, so it is quoted, and it
                 // tells where the area leads.

@@ -21,6 +21,27 @@ std::string Hex(COLORREF c) {
 
 bool StartsWith(std::string_view text, char c) { return !text.empty() && text.front() == c; }
 
+// The text alternative of a button or banner; null for the object's icon, whose text is its
+// title.
+const char* PictureAltWord(int index) {
+    switch (index) {
+        case MACRO_BACKBUTTON:
+            return "Back";
+        case MACRO_HOMEBUTTON:
+            return "Home";
+        case MACRO_UPBUTTON:
+            return "Up";
+        case MACRO_NEWIMAGE:
+            return "New";
+        case MACRO_CONSTRIMAGE:
+            return "Construction";
+        case MACRO_UPDATEDIMAGE:
+            return "Updated";
+        default:
+            return nullptr;
+    }
+}
+
 std::string AlignExpansion(std::string_view value, std::int32_t style) {
     std::string word;
     if (StartsWith(value, '!')) {
@@ -196,36 +217,113 @@ void PageGenerator::Expand(Expansion& x, int index) {
     }
 }
 
-void PageGenerator::ExpandSingleFile(Expansion& x, int index) {
-    const std::string& v = x.table.m_strValue[index];
-    const CDocInfo& info = x.node.m_Info;
-    std::string& e = x.table.m_strExpand[index];
-    const std::string* source = &env_.properties.m_strLinkBullet;
-    const char* folder = "bullets";
-    if (index == MACRO_LINE) {
-        source = &info.m_strLineImage;
-        folder = "lineimages";
-    } else if (index == MACRO_BGIMAGE) {
-        source = &info.m_strBgBitmap;
-        folder = "background";
+bool IsPictureMacro(int index) {
+    switch (index) {
+        case MACRO_LINE:
+        case MACRO_BGIMAGE:
+        case MACRO_BULLET:
+        case MACRO_IMAGE:
+        case MACRO_BACKBUTTON:
+        case MACRO_HOMEBUTTON:
+        case MACRO_UPBUTTON:
+        case MACRO_NEWIMAGE:
+        case MACRO_CONSTRIMAGE:
+        case MACRO_UPDATEDIMAGE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode& node,
+                                 const CDocProperties& doc) {
+    const CDocInfo& info = node.m_Info;
+    MacroPicture result;
+    if (index == MACRO_LINE || index == MACRO_BGIMAGE || index == MACRO_BULLET) {
+        const std::string* source = &doc.m_strLinkBullet;
+        const char* folder = "bullets";
+        if (index == MACRO_LINE) {
+            source = &info.m_strLineImage;
+            folder = "lineimages";
+        } else if (index == MACRO_BGIMAGE) {
+            source = &info.m_strBgBitmap;
+            folder = "background";
+        }
+        if (StartsWith(value, '!')) {
+            if (!source->empty()) {
+                result.path =
+                    StartsWith(*source, '\\') ? *source : std::string(folder) + "\\" + *source;
+                result.fromObject = index != MACRO_BULLET;
+            } else if (value.size() == 1) {
+                result.kind = MacroPicture::Keep;  // nothing to show: the expansion stays
+                return result;
+            } else {
+                result.path = value.substr(1);
+            }
+        } else {
+            result.path = value;
+        }
+        if (StartsWith(result.path, '<')) result.kind = MacroPicture::Raw;
+        return result;
     }
 
-    std::string path;
-    if (StartsWith(v, '!')) {
-        if (!source->empty()) {
-            path = StartsWith(*source, '\\') ? *source : std::string(folder) + "\\" + *source;
-        } else if (v.size() == 1) {
-            return;  // nothing to show: the expansion stays as it was
-        } else {
-            path = v.substr(1);
-        }
-    } else {
-        path = v;
+    const std::string* source = &info.m_strIcon;
+    bool shown = true;
+    switch (index) {
+        case MACRO_BACKBUTTON:
+            source = &doc.m_strBackButton;
+            break;
+        case MACRO_HOMEBUTTON:
+            source = &doc.m_strHomeButton;
+            break;
+        case MACRO_UPBUTTON:
+            source = &doc.m_strUpButton;
+            break;
+        case MACRO_NEWIMAGE:
+            source = &doc.m_strNewImage;
+            shown = info.m_bNew != 0;
+            break;
+        case MACRO_CONSTRIMAGE:
+            source = &doc.m_strConstructionImage;
+            shown = info.m_bConstruction != 0;
+            break;
+        case MACRO_UPDATEDIMAGE:
+            source = &doc.m_strUpdatedImage;
+            shown = info.m_bUpdated != 0;
+            break;
+        default:
+            break;
     }
-    if (StartsWith(path, '<')) {
-        e = path;
+    if (value == "!") {
+        if (source->empty()) {
+            result.kind = MacroPicture::Clear;
+            return result;
+        }
+        // (a path below images is never raw HTML)
+        result.kind = shown ? MacroPicture::File : MacroPicture::Keep;
+        result.path.assign("images\\").append(*source);
+        result.fromObject = index == MACRO_IMAGE;
+        return result;
+    }
+    result.path = StartsWith(value, '!') ? value.substr(1) : value;
+    if (StartsWith(result.path, '<')) {
+        result.kind = MacroPicture::Raw;
+    } else if (!shown) {
+        result.kind = MacroPicture::Keep;
+    }
+    return result;
+}
+
+void PageGenerator::ExpandSingleFile(Expansion& x, int index) {
+    std::string& e = x.table.m_strExpand[index];
+    MacroPicture picture =
+        PictureOfAssignment(index, x.table.m_strValue[index], x.node, env_.properties);
+    if (picture.kind == MacroPicture::Keep) return;
+    if (picture.kind == MacroPicture::Raw) {
+        e = std::move(picture.path);
         return;
     }
+    const std::string& path = picture.path;
     AddToCopyList(path);
     const std::string file = StripPath(path);
     // Line images and bullets are decoration: in the accessible form their text alternative
@@ -241,62 +339,24 @@ void PageGenerator::ExpandSingleFile(Expansion& x, int index) {
 }
 
 void PageGenerator::ExpandPicture(Expansion& x, int index) {
-    const std::string& v = x.table.m_strValue[index];
     const CNode& node = x.node;
-    const CDocProperties& doc = env_.properties;
     std::string& e = x.table.m_strExpand[index];
-
-    const std::string* source = &node.m_Info.m_strIcon;
-    const char* alt = nullptr;  // null: the object's title
-    bool shown = true;
-    switch (index) {
-        case MACRO_BACKBUTTON:
-            source = &doc.m_strBackButton;
-            alt = "Back";
-            break;
-        case MACRO_HOMEBUTTON:
-            source = &doc.m_strHomeButton;
-            alt = "Home";
-            break;
-        case MACRO_UPBUTTON:
-            source = &doc.m_strUpButton;
-            alt = "Up";
-            break;
-        case MACRO_NEWIMAGE:
-            source = &doc.m_strNewImage;
-            alt = "New";
-            shown = node.m_Info.m_bNew != 0;
-            break;
-        case MACRO_CONSTRIMAGE:
-            source = &doc.m_strConstructionImage;
-            alt = "Construction";
-            shown = node.m_Info.m_bConstruction != 0;
-            break;
-        case MACRO_UPDATEDIMAGE:
-            source = &doc.m_strUpdatedImage;
-            alt = "Updated";
-            shown = node.m_Info.m_bUpdated != 0;
-            break;
-        default:
-            break;
-    }
-
-    std::string picture;
-    if (v == "!") {
-        if (source->empty()) {
+    MacroPicture decided =
+        PictureOfAssignment(index, x.table.m_strValue[index], node, env_.properties);
+    switch (decided.kind) {
+        case MacroPicture::Keep:
+            return;
+        case MacroPicture::Clear:
             e.clear();
             return;
-        }
-        if (!shown) return;  // (a path below images is never raw HTML)
-        picture.assign("images\\").append(*source);
-    } else {
-        picture = StartsWith(v, '!') ? v.substr(1) : v;
-        if (StartsWith(picture, '<')) {
-            e = picture;
+        case MacroPicture::Raw:
+            e = std::move(decided.path);
             return;
-        }
-        if (!shown) return;
+        case MacroPicture::File:
+            break;
     }
+    const char* alt = PictureAltWord(index);  // null: the object's title
+    std::string& picture = decided.path;
 
     e.clear();
     std::string mapAttr;

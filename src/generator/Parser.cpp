@@ -13,17 +13,6 @@ namespace {
 // The reading unit: a line of up to 258 characters and its line feed.
 constexpr std::size_t kPieceSize = 259;
 
-const char* TemplateSuffix(std::int32_t type) {
-    switch (type) {
-        case NODE_PARAGRAPH:
-            return ".pgh.txt";
-        case NODE_LINK:
-            return ".lnk.txt";
-        default:
-            return ".hdr.txt";
-    }
-}
-
 bool IsRefusedAssignment(int index) {
     return index == MACRO_HOMENAME || index == MACRO_PARENTNAME || index == MACRO_LEVEL ||
            index == MACRO_UPNAME || index == MACRO_MORELINKS;
@@ -189,6 +178,25 @@ class TemplateCompiler {
 
 }  // namespace
 
+const char* TemplateSuffix(std::int32_t type) {
+    switch (type) {
+        case NODE_PARAGRAPH:
+            return ".pgh.txt";
+        case NODE_LINK:
+            return ".lnk.txt";
+        default:
+            return ".hdr.txt";
+    }
+}
+
+std::string TemplateFileName(const CNode& node) {
+    return "templates\\" + node.m_Info.m_strTemplate + TemplateSuffix(node.m_nType);
+}
+
+std::vector<TemplateStep> CompileTemplate(std::string_view text) {
+    return TemplateCompiler().Compile(text);
+}
+
 const std::string* PageGenerator::CachedText(const std::string& fileName) {
     auto it = texts_.find(fileName);
     if (it == texts_.end()) {
@@ -207,7 +215,7 @@ CompiledTemplate* PageGenerator::Compiled(const std::string& fileName) {
         std::string content;
         if (env_.files.ReadText(fileName, content)) {
             compiled.emplace();
-            compiled->steps = TemplateCompiler().Compile(content);
+            compiled->steps = CompileTemplate(content);
             for (const TemplateStep& step : compiled->steps) {
                 if (step.kind == TemplateStep::Text) compiled->textSize += step.text.size();
             }
@@ -221,8 +229,7 @@ std::unique_ptr<CMacroTable> PageGenerator::CreateNode(const SiteItem* item, int
     auto table = std::make_unique<CMacroTable>();
     if (!item || !item->Node()) return table;
     const CNode& node = *item->Node();
-    const std::string fileName =
-        "templates\\" + node.m_Info.m_strTemplate + TemplateSuffix(node.m_nType);
+    const std::string fileName = TemplateFileName(node);
 
     env_.reporter.StepProgress();
     env_.reporter.SetCurrentTag(GetTag(item));

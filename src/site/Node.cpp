@@ -35,13 +35,17 @@ CNode::CNode(const CDocProperties& defaults, bool withDocument) : m_Info(default
     if (withDocument) m_Info.CopyDefaults(defaults);
 }
 
-void CNode::ApplyBannerExpiry(std::int32_t now) {
-    if (m_Info.m_nExpireDays == 0) return;
+std::optional<std::int32_t> CNode::BannerDeadline() const {
+    if (m_Info.m_nExpireDays == 0) return std::nullopt;
     // 32-bit wrap-around, as the original computed it; done unsigned to stay defined.
-    const auto end = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_Info.m_nExpireDays) *
-                                                   static_cast<std::uint32_t>(kSecondsPerDay) +
-                                               static_cast<std::uint32_t>(m_tStamp));
-    if (now > end) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_Info.m_nExpireDays) *
+                                         static_cast<std::uint32_t>(kSecondsPerDay) +
+                                     static_cast<std::uint32_t>(m_tStamp));
+}
+
+void CNode::ApplyBannerExpiry(std::int32_t now) {
+    const std::optional<std::int32_t> end = BannerDeadline();
+    if (end && now > *end) {
         m_Info.m_bNew = 0;
         m_Info.m_bConstruction = 0;
         m_Info.m_bUpdated = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace folio {
@@ -81,6 +82,9 @@ class CNode {
 
     bool operator==(const CNode&) const = default;
 
+    // The moment the banners expire: expiry * 86400 + stamp, in 32-bit signed arithmetic;
+    // nothing when the expiry is 0 (never).
+    std::optional<std::int32_t> BannerDeadline() const;
     // Clears the three banners when the expiry period has passed at `now`: expiry nonzero and
     // now > expiry * 86400 + stamp, in 32-bit signed arithmetic. The stamp is kept.
     void ApplyBannerExpiry(std::int32_t now);

@@ -1,0 +1,81 @@
+// `folio32 check SITE`: reports what would break the site before it is generated, one finding a
+// line or as one JSON document. Nothing leaves the machine unless --external is given.
+#include <climits>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Commands.h"
+#include "SiteInput.h"
+#include "check/SiteCheck.h"
+#include "generator/GenFiles.h"
+#include "site/Clock.h"
+
+namespace folio::cli {
+namespace {
+
+struct CheckCommandOptions {
+    std::string site;
+    std::string resources;
+    bool html = false;
+    bool keepCase = false;
+    int expiring = 7;
+    bool external = false;
+    std::string format = "text";
+};
+
+int RunCheck(const CheckCommandOptions& options) {
+    SiteContents site;
+    // Loaded at the earliest time, so that no banner is expired by the load: the check reports
+    // the banners that generation would leave out.
+    if (!LoadSiteArgument("check", options.site, site, INT32_MIN)) return kExitUsage;
+    CheckOptions check;
+    check.html = options.html;
+    check.keepCase = options.keepCase;
+    check.expiringDays = options.expiring;
+    check.now = SystemClock().Now();
+    const GenFiles files(options.resources);
+    std::vector<CheckFinding> findings = CheckSite(site.tree, site.properties, files, check);
+
+    const std::string out =
+        options.format == "json" ? FindingsJson(findings) : FindingsText(findings);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return HasErrors(findings) ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+Command AddCheckCommand(CLI::App& parent) {
+    auto options = std::make_shared<CheckCommandOptions>();
+    CLI::App* app = parent.add_subcommand(
+        "check",
+        "Report what would break the site before it is generated: every finding with its "
+        "object's path of tags, kind, level and what generation would do. Exit status 0 "
+        "without errors (warnings only), 1 when there is an error, 2 for a usage error or a "
+        "site that cannot be read");
+    app->add_option("SITE", options->site, "The site to check (.fol or .json)")->required();
+    app->add_option("--resources", options->resources,
+                    "The folder that holds templates, images, lineimages, background and "
+                    "bullets (default: the current directory)")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+    app->add_flag("--html", options->html, "Pages are named .html instead of .htm");
+    app->add_flag("--keep-case", options->keepCase,
+                  "File names and references keep their case (they are lowercased by default)");
+    app->add_option("--expiring", options->expiring,
+                    "Warn of banners that expire within DAYS days (default 7)")
+        ->type_name("DAYS")
+        ->check(CLI::Range(0, 36500));
+    app->add_flag("--external", options->external,
+                  "Also ask every http:// and https:// address of the site whether it answers "
+                  "(results are cached for a day)");
+    app->add_option("--format", options->format, "text (default) or json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"text", "json"}));
+    return {app, [options] { return RunCheck(*options); }};
+}
+
+}  // namespace folio::cli

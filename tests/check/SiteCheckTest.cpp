@@ -1,0 +1,467 @@
+// The site check: each kind of finding on a small site, the text and JSON forms, and a run of
+// generation on faulty sites that shows the check reports exactly what generation gets wrong.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "check/SiteCheck.h"
+#include "generator/Generator.h"
+
+namespace folio {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr std::int32_t kNow = 1'800'000'000;
+
+// Templates that use what the checks look at: tags as anchors, the icon, the line image, the
+// background, the New banner, the texts, the children, and a link's address.
+constexpr const char* kPageTemplate =
+    "[@TAG=!][@BGIMAGE=!][@IMAGE=!][@LINE=!][@NEWIMAGE=!][@TITLE=!][@TEXT=!]\n"
+    "<BODY [BGIMAGE]><A NAME=\"main\"></A><A NAME=\"[TAG]\"></A>[IMAGE][LINE][NEWIMAGE]\n"
+    "<H1>[TITLE]</H1>[TEXT]\n"
+    "[@LINKS=!]\n[LINKS][LINKBODY]</BODY>\n";
+constexpr const char* kParagraphTemplate =
+    "[@TAG=!][@IMAGE=!][@LINE=!][@TITLE=!][@TEXT=!]\n"
+    "<A NAME=\"[TAG]\"></A>[IMAGE][LINE]<H2>[TITLE]</H2>[TEXT]\n"
+    "[@LINKS=!][LINKBODY]\n";
+constexpr const char* kLinkTemplate =
+    "[@TAG=!][@LINK=!][@IMAGE=!]<A NAME=\"[TAG]\"></A>[IMAGE]<A HREF=\"[LINK]\">[TITLE]</A>\n";
+
+class SiteCheckTest : public ::testing::Test {
+  protected:
+    SiteCheckTest() {
+        std::random_device rd;
+        dir = fs::temp_directory_path() /
+              ("folio_check_" + std::to_string(rd()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Write("templates/Default.hdr.txt", kPageTemplate);
+        Write("templates/Default.pgh.txt", kParagraphTemplate);
+        Write("templates/Default.lnk.txt", kLinkTemplate);
+        Write("images/folio32.jpg", "jpeg");
+        Write("images/bluerib.gif", "GIF89a");
+        Write("images/logo.gif", "GIF89a");
+        fs::create_directories(dir / "out");
+        props.m_strNewImage = props.m_strUpdatedImage = "logo.gif";
+        props.m_bNew = 0;
+        root = Add(nullptr, "Index", NODE_PAGE, "Home");
+        news = Add(root, "news", NODE_PAGE, "News");
+        summer = Add(news, "summer", NODE_PARAGRAPH, "Summer");
+    }
+    ~SiteCheckTest() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void Write(const std::string& relative, const std::string& bytes) const {
+        const fs::path path = dir / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    SiteItem* Add(SiteItem* parent, const std::string& tag, std::int32_t type,
+                  const std::string& name, const std::string& text = "") {
+        auto node = std::make_unique<CNode>(props, true);
+        node->m_nType = type;
+        node->m_strName = name;
+        node->m_strText = text;
+        node->m_tStamp = kNow - 100 * kSecondsPerDay;
+        return tree.Insert(parent, InsertWhere::AtLast(), tag, std::move(node));
+    }
+
+    std::vector<CheckFinding> Check() {
+        options.now = kNow;
+        return CheckSite(tree, props, GenFiles(dir), options);
+    }
+
+    // "path kind" of each finding.
+    std::vector<std::string> Found() {
+        std::vector<std::string> out;
+        for (const CheckFinding& f : Check()) out.push_back(f.path + " " + CheckKindName(f.kind));
+        return out;
+    }
+
+    fs::path dir;
+    SiteTree tree;
+    CDocProperties props;
+    CheckOptions options;
+    SiteItem* root = nullptr;
+    SiteItem* news = nullptr;
+    SiteItem* summer = nullptr;
+};
+
+TEST_F(SiteCheckTest, SoundSiteHasNoFindings) {
+    Add(root, "web", NODE_LINK, "Our club\r\nhttp://example.org/");
+    root->Node()->m_strText =
+        "See <A HREF=\"news.htm#summer\">summer</A> and <a href=#main>top</a>";
+    root->Node()->m_Info.m_strIcon = "LOGO.GIF";  // found without regard to case
+    EXPECT_THAT(Found(), IsEmpty());
+}
+
+TEST_F(SiteCheckTest, TagsThatNameNoFileOrAnchor) {
+    Add(root, "a/b", NODE_PAGE, "Slash");
+    Add(news, "", NODE_PARAGRAPH, "No tag");
+    Add(root, "", NODE_PAGE, "No tag either");
+    Add(news, "a/b", NODE_PARAGRAPH, "An anchor may hold a slash");
+    EXPECT_THAT(Found(), ElementsAre("Index/news/ bad-tag", "Index/a/b bad-tag", "Index/ bad-tag"));
+}
+
+TEST_F(SiteCheckTest, DuplicateAnchorsOfOnePageFollowTheLowercasing) {
+    Add(news, "Summer", NODE_PARAGRAPH, "Again");
+    Add(news, "winter", NODE_PARAGRAPH, "Winter");
+    Add(root, "winter", NODE_PARAGRAPH, "Another page's anchor");
+    EXPECT_THAT(Found(), ElementsAre("Index/news/Summer duplicate-anchor"));
+    options.keepCase = true;
+    EXPECT_THAT(Found(), IsEmpty());
+}
+
+struct LinkCase {
+    const char* text;  // the body text of Index
+    bool html;         // pages named .html
+    bool broken;
+    const char* says;  // part of the message when broken
+};
+
+class BrokenLinkTest : public SiteCheckTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(BrokenLinkTest, ReferenceToAPageOrAnchorOfThisSite) {
+    const LinkCase& c = GetParam();
+    root->Node()->m_strText = c.text;
+    options.html = c.html;
+    const std::vector<CheckFinding> found = Check();
+    if (!c.broken) {
+        EXPECT_THAT(Found(), IsEmpty()) << c.text;
+        return;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.text;
+    EXPECT_EQ(found[0].path, "Index");
+    EXPECT_EQ(found[0].kind, CheckKind::BrokenLink);
+    EXPECT_THAT(found[0].message, HasSubstr(c.says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, BrokenLinkTest,
+    ::testing::Values(LinkCase{"<A HREF=\"news.htm\">x</A>", false, false, ""},
+                      LinkCase{"<A HREF=\"gone.htm\">x</A>", false, true, "names no page"},
+                      LinkCase{"<A HREF=\"news.htm#summer\">", false, false, ""},
+                      LinkCase{"<A HREF=\"news.htm#winter\">", false, true, "no object \"winter\""},
+                      LinkCase{"<A HREF='#summer'>", false, true, "on the page index.htm"},
+                      LinkCase{"<A HREF=#news>", false, true, "no object \"news\""},
+                      LinkCase{"<A HREF=\"#main\">", false, false, ""},
+                      LinkCase{"<A HREF=\"News.htm\">", false, true, "as news.htm"},
+                      LinkCase{"<A HREF=\"news.htm\">", true, true, "as news.html"},
+                      LinkCase{"<A HREF=\"news.html#summer\">", true, false, ""},
+                      LinkCase{"<A HREF=\"news[$f]#summer\">", true, false, ""},
+                      LinkCase{"<A HREF=\"news[$F]#autumn\">", false, true, "\"autumn\""},
+                      LinkCase{"<A HREF=\"http://x.example/gone.htm\">", false, false, ""},
+                      LinkCase{"<A HREF=\"mailto:me@x.example\">", false, false, ""},
+                      LinkCase{"<IMG SRC=\"gone.htm\"> href = \"gone.htm\"", false, true,
+                               "HREF=\"gone.htm\""}));
+
+TEST_F(SiteCheckTest, BrokenLinksInTitlesAndLinkAddresses) {
+    news->Node()->m_strName = "News <A HREF=\"gone.htm\">gone</A>";
+    Add(root, "inside", NODE_LINK, "Inside\r\nnews.htm#nothing");
+    EXPECT_THAT(Found(), ElementsAre("Index/news broken-link", "Index/inside broken-link"));
+}
+
+TEST_F(SiteCheckTest, MissingTemplatesOfObjectsThatAreExpanded) {
+    summer->Node()->m_Info.m_strTemplate = "Fancy";
+    Add(summer, "deep", NODE_PARAGRAPH, "Below a paragraph whose template is missing");
+    Add(root, "web", NODE_LINK, "Web\r\nhttp://x.example/")->Node()->m_Info.m_strTemplate = "Plain";
+    const std::vector<CheckFinding> found = Check();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].path, "Index/news/summer");
+    EXPECT_THAT(found[0].message, HasSubstr("templates\\Fancy.pgh.txt"));
+    EXPECT_EQ(found[1].path, "Index/web");
+    EXPECT_THAT(found[1].message, HasSubstr("templates\\Plain.lnk.txt"));
+}
+
+TEST_F(SiteCheckTest, ChildrenNotRenderedByTheirParentsTemplateAreNotLookedAt) {
+    Write("templates/Bare.pgh.txt", "[@TAG=!]<A NAME=\"[TAG]\"></A>\n");
+    summer->Node()->m_Info.m_strTemplate = "Bare";
+    Add(summer, "hidden", NODE_PARAGRAPH, "Never rendered")->Node()->m_Info.m_strTemplate =
+        "Missing";
+    EXPECT_THAT(Found(), IsEmpty());
+}
+
+struct PictureCase {
+    const char* name;
+    const char* icon;
+    const char* lineImage;
+    std::vector<std::pair<std::string, std::string>> files;  // resource files to write
+    std::vector<std::string> found;                          // "path kind"
+};
+
+class PictureTest : public SiteCheckTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(PictureTest, PicturesGenerationLooksFor) {
+    const PictureCase& c = GetParam();
+    for (const auto& [name, bytes] : c.files) Write(name, bytes);
+    summer->Node()->m_Info.m_strIcon = c.icon;
+    summer->Node()->m_Info.m_strLineImage = c.lineImage;
+    EXPECT_EQ(Found(), c.found);
+}
+
+const std::string kMap = "#$PATH:images\\\n#$GIF:plan.gif\nrect news.htm 0,0 9,9\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureTest,
+    ::testing::Values(
+        PictureCase{"FoundWithoutRegardToCase", "Logo.Gif", "", {}, {}},
+        PictureCase{"IconMissing", "nosuch.gif", "", {}, {"Index/news/summer missing-picture"}},
+        PictureCase{"LineImageMissing",
+                    "",
+                    "rule.gif",
+                    {},
+                    {"Index/news/summer missing-picture", "Index/news/summer missing-alt"}},
+        PictureCase{"AFolderIsNoPicture",
+                    "sub",
+                    "",
+                    {{"images/sub/x", ""}},
+                    {"Index/news/summer missing-picture"}},
+        PictureCase{"MapAndItsPicture",
+                    "plan.map",
+                    "",
+                    {{"images/plan.map", kMap}, {"images/plan.gif", "GIF89a"}},
+                    {}},
+        PictureCase{"MapMissing", "plan.map", "", {}, {"Index/news/summer missing-picture"}},
+        PictureCase{"MapPictureMissing",
+                    "plan.map",
+                    "",
+                    {{"images/plan.map", kMap}},
+                    {"Index/news/summer missing-picture"}},
+        PictureCase{
+            "MapLinesSkipped",
+            "plan.map",
+            "",
+            {{"images/plan.map",
+              kMap + "# a comment\n\ncircle a.htm 1,1 5\r\nRECT b.htm 0,0 1,1\nrect\n"
+                     "#$Path:images\\\n"},
+             {"images/plan.gif", "GIF89a"}},
+            {"Index/news/summer bad-image-map-line", "Index/news/summer bad-image-map-line",
+             "Index/news/summer bad-image-map-line", "Index/news/summer bad-image-map-line"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SiteCheckTest, APictureMissingForManyObjectsIsReportedOnceAtTheFirst) {
+    root->Node()->m_Info.m_strIcon = "nosuch.gif";
+    news->Node()->m_Info.m_strIcon = "nosuch.gif";
+    summer->Node()->m_Info.m_strIcon = "nosuch.gif";
+    EXPECT_THAT(Found(), ElementsAre("Index missing-picture"));
+}
+
+TEST_F(SiteCheckTest, FixedPicturesAreLookedForOnEveryRun) {
+    fs::remove(dir / "images/bluerib.gif");
+    const std::vector<CheckFinding> found = Check();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, "Index");
+    EXPECT_THAT(found[0].message, HasSubstr("images\\bluerib.gif"));
+}
+
+TEST_F(SiteCheckTest, BannersPastOrNearTheirExpiry) {
+    CNode& expired = *news->Node();
+    expired.m_Info.m_bNew = 1;
+    expired.m_Info.m_nExpireDays = 30;  // stamped 100 days ago
+    CNode& soon = *summer->Node();
+    soon.m_Info.m_bNew = soon.m_Info.m_bUpdated = 1;
+    soon.m_Info.m_nExpireDays = 103;  // 3 days left
+    CNode& never = *root->Node();
+    never.m_Info.m_bNew = 1;
+    never.m_Info.m_nExpireDays = 0;  // never expires
+    CNode& hidden = *Add(root, "old", NODE_PARAGRAPH, "No picture")->Node();
+    hidden.m_Info.m_bConstruction = 1;  // the document has no picture for it
+    hidden.m_Info.m_nExpireDays = 1;
+    EXPECT_THAT(Found(),
+                ElementsAre("Index/news banner-expired", "Index/news/summer banner-expiring"));
+    EXPECT_THAT(Check()[1].message, HasSubstr("New and Updated banners expire on"));
+    EXPECT_THAT(Check()[1].message, HasSubstr("in 3 days"));
+    options.expiringDays = 2;
+    EXPECT_THAT(Found(), ElementsAre("Index/news banner-expired"));
+}
+
+TEST_F(SiteCheckTest, LinksWithoutAnAddress) {
+    Add(root, "bare", NODE_LINK, "Address");
+    Add(root, "fresh", NODE_LINK, kNewLinkName);
+    Add(root, "fine", NODE_LINK, "A title\nhttp://x.example/");
+    EXPECT_THAT(Found(),
+                ElementsAre("Index/bare link-without-address", "Index/fresh link-without-address"));
+}
+
+TEST_F(SiteCheckTest, IconOfAnObjectWithoutTitleHasNoText) {
+    summer->Node()->m_Info.m_strIcon = "logo.gif";
+    summer->Node()->m_strName = "";
+    news->Node()->m_Info.m_strIcon = "logo.gif";  // titled: its text is the title
+    EXPECT_THAT(Found(), ElementsAre("Index/news/summer missing-alt"));
+}
+
+TEST_F(SiteCheckTest, TextAndJsonForms) {
+    summer->Node()->m_Info.m_strIcon = "caf\xE9.gif";
+    summer->Node()->m_Info.m_strLineImage = "rule.gif";
+    const std::vector<CheckFinding> found = Check();
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_TRUE(HasErrors(found));
+    EXPECT_FALSE(HasErrors({found[2]}));
+    const std::string text = FindingsText(found);
+    EXPECT_THAT(text,
+                HasSubstr("Index/news/summer: error missing-picture: images\\caf\xC3\xA9.gif"));
+    EXPECT_THAT(text, HasSubstr("Index/news/summer: warning missing-alt: the line image"));
+
+    const nlohmann::json json = nlohmann::json::parse(FindingsJson(found));
+    ASSERT_EQ(json.size(), 1u);
+    const nlohmann::json& list = json.at("findings");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0],
+              (nlohmann::json{{"path", "Index/news/summer"},
+                              {"kind", "missing-picture"},
+                              {"level", "error"},
+                              {"message", text.substr(text.find("images"),
+                                                      text.find('\n') - text.find("images"))}}));
+    EXPECT_EQ(list[2].at("level"), "warning");
+    EXPECT_EQ(nlohmann::json::parse(FindingsJson({})),
+              (nlohmann::json{{"findings", nlohmann::json::array()}}));
+}
+
+// ---- Check and generation agree ---------------------------------------------------------------
+
+class Quiet final : public GenerateReporter, public MessageSink {
+  public:
+    void ShowLog(std::string_view text) override { log = text; }
+    MsgAnswer Show(std::string_view text, std::string_view, MsgIcon, MsgButtons) override {
+        messages.emplace_back(text);
+        return MsgAnswer::Ok;
+    }
+    std::string log;
+    std::vector<std::string> messages;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AgreementTest : public SiteCheckTest {
+  protected:
+    // Generates the site into dir/out; the messages and the log of the run.
+    Quiet Generate() {
+        CGenerateDlg settings;
+        settings.m_strDestDir = (dir / "out").string();
+        settings.m_bLowercase = options.keepCase ? 0 : 1;
+        settings.m_nFileType = options.html ? 1 : 0;
+        Quiet quiet;
+        GeneratorProgram program;
+        const GenFiles files(dir);
+        PageGenerator(GenerateEnv{tree, props, settings, files, quiet, quiet, program})
+            .OnDogenerte();
+        return quiet;
+    }
+
+    // The references of the generated pages that lead nowhere: to no file, or to no anchor of
+    // the file they name.
+    std::set<std::string> DeadReferences() {
+        std::set<std::string> dead;
+        for (const auto& entry : fs::directory_iterator(dir / "out")) {
+            const std::string page = ReadAll(entry.path());
+            std::vector<std::string_view> hrefs;
+            AppendHrefValues(page, hrefs);
+            for (const std::string_view href : hrefs) {
+                SiteReference ref;
+                if (!ParseSiteReference(href, ref)) continue;
+                const fs::path file = ref.file.empty() ? entry.path() : dir / "out" / ref.file;
+                if (!fs::exists(file) ||
+                    (ref.hasAnchor &&
+                     ReadAll(file).find("NAME=\"" + ref.anchor + "\"") == std::string::npos)) {
+                    dead.emplace(href);
+                }
+            }
+        }
+        return dead;
+    }
+};
+
+TEST_F(AgreementTest, CheckReportsWhatGenerationGetsWrong) {
+    root->Node()->m_strText =
+        "<A HREF=\"news.htm#summer\">fine</A> <A HREF=\"News.htm\">case</A> "
+        "<A HREF=\"gone.htm\">gone</A> <A HREF=\"#autumn\">anchor</A>";
+    summer->Node()->m_strText = "<A HREF=\"index.htm#main\">top</A> <A HREF=\"#Summer\">self</A>";
+    summer->Node()->m_Info.m_strIcon = "nosuch.gif";
+    news->Node()->m_Info.m_strIcon = "plan.map";
+    Write("images/plan.map", kMap);  // its plan.gif is missing
+    news->Node()->m_Info.m_strBgBitmap = "paper.gif";
+    Add(news, "odd", NODE_PARAGRAPH, "Odd")->Node()->m_Info.m_strTemplate = "Odd";
+    Add(root, "away", NODE_LINK, "Away\r\nnews.htm#nowhere");
+    Add(news, "Summer", NODE_PARAGRAPH, "Twice");
+
+    const std::vector<CheckFinding> found = Check();
+    const Quiet run = Generate();
+
+    std::set<std::string> missingTemplates, missingPictures, brokenLinks, duplicates;
+    for (const CheckFinding& f : found) {
+        const std::size_t quote = f.message.find('"');
+        switch (f.kind) {
+            case CheckKind::MissingTemplate:
+                missingTemplates.insert(
+                    f.message.substr(quote + 1, f.message.find('"', quote + 1) - quote - 1));
+                break;
+            case CheckKind::MissingPicture:
+                missingPictures.insert(f.message.substr(0, f.message.find(' ')));
+                break;
+            case CheckKind::BrokenLink:
+                brokenLinks.insert(
+                    f.message.substr(quote + 1, f.message.find('"', quote + 1) - quote - 1));
+                break;
+            case CheckKind::DuplicateAnchor:
+                duplicates.insert(f.path);
+                break;
+            default:
+                ADD_FAILURE() << f.path << " " << CheckKindName(f.kind) << " " << f.message;
+        }
+    }
+    // Every template message of the run, and no other.
+    EXPECT_EQ(missingTemplates, std::set<std::string>(run.messages.begin(), run.messages.end()));
+    // Every picture the copy step could not read.
+    std::set<std::string> unread;
+    const std::regex unreadLine("Unable to open (.*) for read\\.\r?");
+    std::istringstream log(run.log);
+    for (std::string line; std::getline(log, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, unreadLine)) unread.insert(m[1]);
+    }
+    EXPECT_EQ(missingPictures, unread);
+    EXPECT_EQ(missingPictures, (std::set<std::string>{"images\\nosuch.gif", "images\\plan.gif",
+                                                      "background\\paper.gif"}));
+    // Every reference of the pages that leads nowhere: the texts' and the link's, and the list
+    // entry of the object whose template is missing (it writes no anchor).
+    std::set<std::string> dead = brokenLinks;
+    dead.insert("news.htm#odd");
+    EXPECT_EQ(DeadReferences(), dead);
+    EXPECT_EQ(brokenLinks.size(), 5u);
+    // The page holds the anchor twice.
+    EXPECT_EQ(duplicates, std::set<std::string>{"Index/news/Summer"});
+    const std::string page = ReadAll(dir / "out/news.htm");
+    EXPECT_NE(page.find("NAME=\"summer\""), page.rfind("NAME=\"summer\""));
+}
+
+TEST_F(AgreementTest, ABadTagStopsGenerationBeforeAnyPage) {
+    Add(root, "a\\b", NODE_PAGE, "Backslash");
+    const std::vector<CheckFinding> found = Check();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, CheckKind::BadTag);
+    const Quiet run = Generate();
+    EXPECT_THAT(run.messages.back(), HasSubstr("Processing aborted"));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+}  // namespace
+}  // namespace folio

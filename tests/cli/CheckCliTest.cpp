@@ -1,0 +1,126 @@
+// folio32 check: what it prints, in text and JSON, and its exit statuses.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "CliFixture.h"
+
+namespace folio {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::string_view_literals;
+
+// A home page with a sub-page and a section; the sub-page's icon is given per test.
+std::string Site(const std::string& icon, const std::string& text = "") {
+    return R"({"items": [{"tag": "Index", "type": 0, "name": "Home", "text": ")" + text +
+           R"(", "info": {"new": false},
+      "children": [{"tag": "news", "type": 0, "name": "News", "info": {"icon": ")" +
+           icon +
+           R"(", "new": false},
+        "children": [{"tag": "summer", "type": 1, "name": "Summer", "info": {"new": false}}]}]}]})";
+}
+
+class CheckCli : public Folio32Cli {
+  protected:
+    void SetUp() override {
+        Folio32Cli::SetUp();
+        Write(
+            "res/templates/Default.hdr.txt",
+            "[@TAG=!][@IMAGE=!][@TEXT=!][@LINKS=!]<A NAME=\"[TAG]\"></A>[IMAGE][TEXT]\n[LINKBODY]");
+        Write("res/templates/Default.pgh.txt", "[@TAG=!][@LINE=!]<A NAME=\"[TAG]\"></A>[LINE]\n");
+        Write("res/images/logo.gif", "GIF87a\x05\x00\x07\x00"sv);
+        Write("res/images/folio32.jpg", "jpeg");
+        Write("res/images/bluerib.gif", "GIF87a\x01\x00\x01\x00"sv);
+    }
+};
+
+TEST_F(CheckCli, SoundSitePrintsNothingAndExitsZero) {
+    Write("site.json", Site("logo.gif"));
+    const RunResult r = Run({"check", "site.json", "--resources", "res"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CheckCli, ErrorsExitOneWithOneLineEach) {
+    Write("site.json", Site("gone.gif", "<A HREF=\\\"old.htm\\\">old</A>"));
+    const RunResult r = Run({"check", "site.json", "--resources", "res"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Index: error broken-link: HREF=\"old.htm\" names no page of this site; generation "
+              "writes the link and it leads nowhere\n"
+              "Index/news: error missing-picture: images\\gone.gif is not in the resource folder "
+              "(looked up without regard to case); generation refers to it and logs \"Unable to "
+              "open images\\gone.gif for read.\"\n");
+}
+
+TEST_F(CheckCli, WarningsOnlyExitZeroAndJsonIsOneDocument) {
+    Write("site.json", Site(""));
+    Write("res/templates/Default.pgh.txt", "[@LINE=rule.gif][LINE]\n");
+    Write("res/rule.gif", "GIF87a");
+    const RunResult r = Run({"check", "site.json", "--resources", "res", "--format", "json"});
+    EXPECT_EQ(r.status, 0);
+    const nlohmann::json json = nlohmann::json::parse(r.out);
+    ASSERT_EQ(json.at("findings").size(), 1u);
+    const nlohmann::json& f = json["findings"][0];
+    EXPECT_EQ(f.at("path"), "Index/news/summer");
+    EXPECT_EQ(f.at("kind"), "missing-alt");
+    EXPECT_EQ(f.at("level"), "warning");
+    EXPECT_THAT(f.at("message").get<std::string>(), HasSubstr("rule.gif gets no ALT text"));
+}
+
+TEST_F(CheckCli, OptionsReachTheCheck) {
+    Write("site.json", Site("logo.gif", "<A HREF=\\\"Index.htm\\\">x</A>"));
+    // Lowercased by default: the page is written as index.htm.
+    EXPECT_EQ(Run({"check", "site.json", "--resources", "res"}).status, 1);
+    EXPECT_EQ(Run({"check", "site.json", "--resources", "res", "--keep-case"}).status, 0);
+    const RunResult html =
+        Run({"check", "site.json", "--resources", "res", "--keep-case", "--html"});
+    EXPECT_EQ(html.status, 1);
+    EXPECT_THAT(html.out, HasSubstr("as Index.html"));
+}
+
+TEST_F(CheckCli, UsageErrorsAndUnreadableSitesExitTwo) {
+    Write("site.json", Site("logo.gif"));
+    Write("broken.json", "{\"items\": [");
+    Write("site.txt", "");
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"check"}, "SITE is required"},
+        {{"check", "site.txt"}, "unknown format"},
+        {{"check", "missing.fol"}, "cannot read"},
+        {{"check", "broken.json"}, "cannot read broken.json"},
+        {{"check", "site.json", "--format", "xml"}, "--format"},
+        {{"check", "site.json", "--expiring", "soon"}, "--expiring"},
+        {{"check", "site.json", "--resources", "nowhere"}, "nowhere"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.back();
+        EXPECT_THAT(r.err, HasSubstr(c.err)) << c.args.back();
+        EXPECT_EQ(r.out, "") << c.args.back();
+    }
+}
+
+TEST_F(CheckCli, ExpiredBannersOfTheSavedSiteAreReported) {
+    // Stamped at 0 with a 1-day expiry: long past. Generation's load drops the banner, so the
+    // check reads the site without expiring it.
+    Write("site.json", R"({"properties": {"newImage": "logo.gif"},
+      "items": [{"tag": "Index", "type": 0, "name": "Home", "stamp": 0,
+                 "info": {"new": true, "expireDays": 1}}]})");
+    const RunResult r = Run({"check", "site.json", "--resources", "res"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Index: warning banner-expired: the New banner expired on 1970-01-02 and is still "
+              "set; generation leaves it out\n");
+}
+
+}  // namespace
+}  // namespace folio
