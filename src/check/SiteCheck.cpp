@@ -13,6 +13,7 @@
 
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
+#include "site/PageNames.h"
 
 namespace folio {
 
@@ -40,17 +41,6 @@ CheckLevel CheckKindLevel(CheckKind kind) {
 
 const char* CheckLevelName(CheckLevel level) {
     return level == CheckLevel::Error ? "error" : "warning";
-}
-
-std::string ObjectPath(const SiteItem* item) {
-    std::vector<const SiteItem*> up;
-    for (; item; item = item->Parent()) up.push_back(item);
-    std::string path;
-    for (auto it = up.rbegin(); it != up.rend(); ++it) {
-        if (!path.empty() || it != up.rbegin()) path += '/';
-        path += (*it)->Label();
-    }
-    return path;
 }
 
 bool HasErrors(const std::vector<CheckFinding>& findings) {
@@ -207,6 +197,11 @@ class SiteChecker {
     }
 
     std::vector<CheckFinding> Run() {
+        for (const PageCollision& c : FindPageCollisions(tree_)) {
+            Add(c.second, CheckKind::PageCollision,
+                PageCollisionMessage(c, gen_.GetTag(c.second) + gen_.Extension()) +
+                    " Generation refuses the run before it writes a page.");
+        }
         Structure();
         Links();
         for (const SiteItem* item = tree_.Root(); item; item = SiteTree::NextInPreorder(item)) {
@@ -286,7 +281,7 @@ class SiteChecker {
             if (!added) {
                 Add(x, CheckKind::DuplicateAnchor,
                     "the tag " + Quoted(it->first.tag) + " is also the tag of " +
-                        ObjectPath(it->second) + " on the same page; links to #" + it->first.tag +
+                        TagPath(it->second) + " on the same page; links to #" + it->first.tag +
                         " reach that one");
             }
         }
@@ -410,7 +405,7 @@ class SiteChecker {
         if (dot != std::string::npos) stem.resize(dot);
         LowerAscii(stem);
         if (const auto it = foldedPages_.find(stem); it != foldedPages_.end()) {
-            return " names no page file: generation writes the page " + ObjectPath(it->second) +
+            return " names no page file: generation writes the page " + TagPath(it->second) +
                    " as " + gen_.GetTag(it->second) + gen_.Extension() +
                    ", and the link leads nowhere on a server that tells case apart";
         }
@@ -597,7 +592,7 @@ class SiteChecker {
             std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
                 return findings_[a].kind < findings_[b].kind;
             });
-            const std::string path = ObjectPath(item);
+            const std::string path = TagPath(item);
             for (const std::size_t i : list) {
                 out.push_back(std::move(findings_[i]));
                 out.back().path = path;

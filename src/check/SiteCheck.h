@@ -42,7 +42,7 @@ CheckLevel CheckKindLevel(CheckKind kind);
 const char* CheckLevelName(CheckLevel level);
 
 struct CheckFinding {
-    const SiteItem* item = nullptr;  // the object; its path of tags is `path`
+    const SiteItem* item = nullptr;  // the object; its path of tags (TagPath) is `path`
     std::string path;
     CheckKind kind = CheckKind::BadTag;
     std::string message;  // one line, Windows-1252 like the site's texts
@@ -56,9 +56,6 @@ struct CheckOptions {
     int expiringDays = 7;   // banner-expiring: a banner that expires within this many days
     std::int32_t now = 0;   // the time banners expire against (seconds, as the site stamps)
 };
-
-// The object's path of tags from the top of the tree, joined by "/" ("Index/news/summer").
-std::string ObjectPath(const SiteItem* item);
 
 // Checks a site whose banners have not been expired at load (a site loaded with the earliest
 // time), with the resource folder of `files`. Findings come in the order of the tree, the

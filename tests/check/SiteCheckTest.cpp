@@ -117,6 +117,20 @@ TEST_F(SiteCheckTest, TagsThatNameNoFileOrAnchor) {
     EXPECT_THAT(Found(), ElementsAre("Index/news/ bad-tag", "Index/a/b bad-tag", "Index/ bad-tag"));
 }
 
+TEST_F(SiteCheckTest, PagesThatWouldShareAFile) {
+    SiteItem* sitemap = Add(root, "sitemap", NODE_PAGE, "Map");
+    Add(sitemap, "NEWS", NODE_PAGE, "Shouting");
+    Add(sitemap, "News", NODE_PARAGRAPH, "A paragraph writes no file");
+    for (const bool keepCase : {false, true}) {
+        options.keepCase = keepCase;
+        const std::vector<CheckFinding> found = Check();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].path, "Index/sitemap/NEWS");
+        EXPECT_EQ(found[0].kind, CheckKind::PageCollision);
+        EXPECT_THAT(found[0].message, HasSubstr("The pages Index/news and Index/sitemap/NEWS"));
+    }
+}
+
 TEST_F(SiteCheckTest, DuplicateAnchorsOfOnePageFollowTheLowercasing) {
     Add(news, "Summer", NODE_PARAGRAPH, "Again");
     Add(news, "winter", NODE_PARAGRAPH, "Winter");
@@ -453,14 +467,21 @@ TEST_F(AgreementTest, CheckReportsWhatGenerationGetsWrong) {
     EXPECT_NE(page.find("NAME=\"summer\""), page.rfind("NAME=\"summer\""));
 }
 
-TEST_F(AgreementTest, ABadTagStopsGenerationBeforeAnyPage) {
-    Add(root, "a\\b", NODE_PAGE, "Backslash");
-    const std::vector<CheckFinding> found = Check();
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].kind, CheckKind::BadTag);
-    const Quiet run = Generate();
-    EXPECT_THAT(run.messages.back(), HasSubstr("Processing aborted"));
-    EXPECT_TRUE(fs::is_empty(dir / "out"));
+TEST_F(AgreementTest, TheErrorsThatStopGenerationBeforeAnyPage) {
+    struct Case {
+        const char* tag;
+        CheckKind kind;
+    };
+    for (const Case c : {Case{"a\\b", CheckKind::BadTag}, Case{"NEWS", CheckKind::PageCollision}}) {
+        SiteItem* page = Add(summer, c.tag, NODE_PAGE, "Stops the run");
+        const std::vector<CheckFinding> found = Check();
+        ASSERT_EQ(found.size(), 1u) << c.tag;
+        EXPECT_EQ(found[0].kind, c.kind);
+        const Quiet run = Generate();
+        EXPECT_THAT(run.messages.back(), HasSubstr("Processing aborted")) << c.tag;
+        EXPECT_TRUE(fs::is_empty(dir / "out")) << c.tag;
+        tree.Delete(page);
+    }
 }
 
 }  // namespace
