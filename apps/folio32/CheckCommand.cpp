@@ -2,6 +2,8 @@
 // line or as one JSON document. Nothing leaves the machine unless --external is given.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -36,6 +38,10 @@ int RunCheck(const CheckCommandOptions& options) {
     check.keepCase = options.keepCase;
     check.expiringDays = options.expiring;
     check.now = SystemClock().Now();
+    check.external = options.external;
+    check.externalOptions.cacheFile =
+        DefaultAddressCache(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+    check.externalOptions.now = std::time(nullptr);
     const GenFiles files(options.resources);
     std::vector<CheckFinding> findings = CheckSite(site.tree, site.properties, files, check);
 

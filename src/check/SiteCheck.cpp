@@ -360,9 +360,32 @@ class SiteChecker {
 
     void Links() {
         for (const Reference& r : references_) Link(r);
+        if (options_.external) External();
+    }
+
+    void External() {
+        const std::vector<AddressAnswer> answers =
+            AskAddresses(addresses_, options_.externalOptions);
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            const AddressAnswer& a = answers[i];
+            if (a.Ok()) continue;
+            Add(addressItems_[i], CheckKind::ExternalLink,
+                addresses_[i] +
+                    (a.status != 0 ? " answers with status " + std::to_string(a.status)
+                                   : " does not answer (" + a.error + ")") +
+                    (a.cached ? " (asked within the last day)" : "") +
+                    "; generation writes the link as it stands");
+        }
     }
 
     void Link(const Reference& r) {
+        if (IsWebAddress(r.value)) {
+            if (options_.external && addressIndex_.emplace(r.value, addresses_.size()).second) {
+                addresses_.push_back(r.value);
+                addressItems_.push_back(r.item);
+            }
+            return;
+        }
         SiteReference ref;
         if (!ParseSiteReference(r.value, ref)) return;
         const std::string shown = r.inText ? "HREF=" + Quoted(r.value) : Quoted(r.value);
@@ -622,6 +645,10 @@ class SiteChecker {
     std::unordered_map<std::string, const SiteItem*> pageFiles_;    // file name -> first page
     std::unordered_map<std::string, const SiteItem*> foldedPages_;  // lowercase stem -> page
     std::vector<Reference> references_;
+    // --external: each address once, with the first object that names it.
+    std::unordered_map<std::string, std::size_t> addressIndex_;
+    std::vector<std::string> addresses_;
+    std::vector<const SiteItem*> addressItems_;
     std::vector<std::string_view> hrefs_;
     std::unordered_map<std::string, std::optional<CheckedTemplate>> templates_;
     std::unordered_map<std::string, std::optional<CheckedMap>> maps_;

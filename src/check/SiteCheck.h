@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/ExternalLinks.h"
 #include "generator/GenFiles.h"
 #include "site/DocProperties.h"
 #include "site/SiteTree.h"
@@ -55,11 +56,15 @@ struct CheckOptions {
     bool keepCase = false;  // file names and references keep their case
     int expiringDays = 7;   // banner-expiring: a banner that expires within this many days
     std::int32_t now = 0;   // the time banners expire against (seconds, as the site stamps)
+    // external-link: ask the site's http:// and https:// addresses. Off, nothing leaves the
+    // machine.
+    bool external = false;
+    ExternalOptions externalOptions;
 };
 
 // Checks a site whose banners have not been expired at load (a site loaded with the earliest
 // time), with the resource folder of `files`. Findings come in the order of the tree, the
-// findings of one object in the order of the kinds above. --external is ExternalLinks.h.
+// findings of one object in the order of the kinds above.
 std::vector<CheckFinding> CheckSite(const SiteTree& tree, const CDocProperties& properties,
                                     const GenFiles& files, const CheckOptions& options);
 

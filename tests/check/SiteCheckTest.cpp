@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TestSite.h"
 #include "check/SiteCheck.h"
 #include "generator/Generator.h"
 
@@ -72,12 +73,9 @@ class SiteCheckTest : public ::testing::Test {
 
     SiteItem* Add(SiteItem* parent, const std::string& tag, std::int32_t type,
                   const std::string& name, const std::string& text = "") {
-        auto node = std::make_unique<CNode>(props, true);
-        node->m_nType = type;
-        node->m_strName = name;
-        node->m_strText = text;
-        node->m_tStamp = kNow - 100 * kSecondsPerDay;
-        return tree.Insert(parent, InsertWhere::AtLast(), tag, std::move(node));
+        SiteItem* item = test::AddObject(tree, props, parent, tag, type, name, text);
+        item->Node()->m_tStamp = kNow - 100 * kSecondsPerDay;
+        return item;
     }
 
     std::vector<CheckFinding> Check() {

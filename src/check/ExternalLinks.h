@@ -1,0 +1,42 @@
+// `folio32 check --external`: whether the site's http:// and https:// addresses answer. Asked
+// with libcurl: HEAD, then GET where HEAD is refused; at most `parallel` at once, each address
+// once, a timeout per address. Answers are kept for a day in a cache file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace folio {
+
+struct ExternalOptions {
+    std::filesystem::path cacheFile;  // empty: nothing is cached
+    std::int64_t now = 0;             // seconds since 1970, for the cache
+    long timeoutMs = 10000;           // per address, redirects included
+    int parallel = 8;
+};
+
+// What an address answered: its HTTP status after redirects, or why there was none.
+struct AddressAnswer {
+    long status = 0;    // 0: no answer
+    std::string error;  // why there was no answer
+    bool cached = false;
+
+    bool Ok() const { return status >= 200 && status < 300; }
+};
+
+// Whether a text is an address this check asks (http:// or https://, in any case).
+bool IsWebAddress(std::string_view text);
+
+// Asks every address (each given once) and returns the answers in the same order. Answers from
+// the last day come from the cache; the HTTP answers asked now go into it (a missing answer,
+// such as a timeout, is asked again next time).
+std::vector<AddressAnswer> AskAddresses(const std::vector<std::string>& addresses,
+                                        const ExternalOptions& options);
+
+// The user's cache file for the answers: $XDG_CACHE_HOME/folio32/addresses.txt, or
+// ~/.cache/folio32/addresses.txt. Empty when neither variable is set.
+std::filesystem::path DefaultAddressCache(const char* xdgCacheHome, const char* home);
+
+}  // namespace folio

@@ -1,0 +1,244 @@
+// --external against a small HTTP server on 127.0.0.1 that answers 200, 404, a redirect, a
+// refused HEAD, and nothing at all.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSite.h"
+#include "check/ExternalLinks.h"
+#include "check/SiteCheck.h"
+
+namespace folio {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Answers by path: /ok 200, /gone 404, /moved 301 to /ok, /nohead 405 to HEAD and 200 to GET,
+// /silent never. Counts the requests ("HEAD /ok").
+class TestServer {
+  public:
+    TestServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 64);
+        socklen_t size = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &size);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TestServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::map<std::string, int> Requests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+    int MostAtOnce() const { return mostAtOnce_; }
+
+  private:
+    // One thread, one poll over the listener and the open connections. Closed connections are
+    // taken before new ones, so that the count of open ones is what the client holds open.
+    void Serve() {
+        std::map<int, std::string> open;  // connection -> request so far ("" once answered)
+        std::vector<pollfd> fds;
+        while (!stop_) {
+            fds.assign(1, pollfd{listener_, POLLIN, 0});
+            for (const auto& [fd, text] : open) fds.push_back({fd, POLLIN, 0});
+            ::poll(fds.data(), fds.size(), 50);
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const int fd = fds[i].fd;
+                char buffer[4096];
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+                if (got <= 0) {
+                    open.erase(fd);
+                    ::close(fd);
+                    continue;
+                }
+                std::string& text = open[fd];
+                text.append(buffer, static_cast<std::size_t>(got));
+                const std::size_t end = text.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                const std::string request = text.substr(0, text.find(" HTTP/"));
+                text = "\r\n\r\n";  // answered (or kept silent): later bytes are not a request
+                if (Answer(fd, request)) {
+                    open.erase(fd);
+                    ::close(fd);
+                }
+            }
+            if (fds[0].revents & POLLIN) {
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd >= 0) open[fd];
+            }
+            mostAtOnce_ = std::max(mostAtOnce_.load(), static_cast<int>(open.size()));
+        }
+        for (const auto& [fd, text] : open) ::close(fd);
+    }
+
+    // Sends the answer; false for a request left unanswered.
+    bool Answer(int fd, const std::string& request) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++requests_[request];
+        }
+        const bool head = request.starts_with("HEAD ");
+        std::string path = request.substr(request.find(' ') + 1);
+        path = path.substr(0, path.find('?'));
+        std::string reply;
+        if (path == "/silent") {
+            return false;
+        } else if (path == "/ok" || (path == "/nohead" && !head)) {
+            reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+            if (!head) reply += "ok";
+        } else if (path == "/moved") {
+            reply = "HTTP/1.1 301 Moved\r\nLocation: /ok\r\nContent-Length: 0\r\n\r\n";
+        } else if (path == "/nohead") {
+            reply = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n";
+        } else {
+            reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        }
+        reply.insert(reply.find("\r\n") + 2, "Connection: close\r\n");
+        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        return true;
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> mostAtOnce_{0};
+    std::mutex mutex_;
+    std::map<std::string, int> requests_;
+    std::thread thread_;
+};
+
+class ExternalLinksTest : public ::testing::Test {
+  protected:
+    ExternalLinksTest() {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("folio_external_" + std::to_string(rd()));
+        fs::create_directories(dir);
+        options.cacheFile = dir / "cache" / "addresses.txt";
+        options.now = 2'000'000'000;
+        options.timeoutMs = 300;
+    }
+    ~ExternalLinksTest() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    fs::path dir;
+    TestServer server;
+    ExternalOptions options;
+};
+
+TEST_F(ExternalLinksTest, AnswersOfEachKindOfServer) {
+    const std::vector<std::string> urls = {server.Url("/ok"), server.Url("/gone"),
+                                           server.Url("/moved"), server.Url("/nohead"),
+                                           server.Url("/silent")};
+    const std::vector<AddressAnswer> answers = AskAddresses(urls, options);
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(answers[1].status, 404);
+    EXPECT_EQ(answers[2].status, 200);  // after the redirect
+    EXPECT_EQ(answers[3].status, 200);  // GET after the refused HEAD
+    EXPECT_EQ(answers[4].status, 0);
+    EXPECT_THAT(answers[4].error, HasSubstr("imeout"));
+    const std::map<std::string, int> requests = server.Requests();
+    EXPECT_EQ(requests.at("HEAD /ok"), 2);  // once, and once more after the redirect
+    EXPECT_EQ(requests.at("HEAD /nohead"), 1);
+    EXPECT_EQ(requests.at("GET /nohead"), 1);
+    EXPECT_EQ(requests.count("GET /ok"), 0u);
+}
+
+TEST_F(ExternalLinksTest, AtMostEightAtOnce) {
+    std::vector<std::string> urls;
+    for (int i = 0; i < 12; ++i) urls.push_back(server.Url("/silent?" + std::to_string(i)));
+    options.timeoutMs = 250;
+    const std::vector<AddressAnswer> answers = AskAddresses(urls, options);
+    for (const AddressAnswer& a : answers) EXPECT_EQ(a.status, 0);
+    EXPECT_LE(server.MostAtOnce(), 8);
+    EXPECT_GE(server.MostAtOnce(), 2);
+}
+
+TEST_F(ExternalLinksTest, HttpAnswersAreCachedForADay) {
+    const std::vector<std::string> urls = {server.Url("/ok"), server.Url("/gone"),
+                                           server.Url("/silent")};
+    AskAddresses(urls, options);
+    options.now += 86400 - 1;
+    const std::vector<AddressAnswer> again = AskAddresses(urls, options);
+    EXPECT_TRUE(again[0].cached);
+    EXPECT_EQ(again[1].status, 404);
+    EXPECT_TRUE(again[1].cached);
+    EXPECT_FALSE(again[2].cached);  // no answer is asked again
+    std::map<std::string, int> requests = server.Requests();
+    EXPECT_EQ(requests.at("HEAD /ok"), 1);
+    EXPECT_EQ(requests.at("HEAD /gone"), 1);
+    options.now += 1;  // a day after the first
+    EXPECT_FALSE(AskAddresses(urls, options)[0].cached);
+    EXPECT_EQ(server.Requests().at("HEAD /ok"), 2);
+}
+
+TEST_F(ExternalLinksTest, CheckReportsEachFailingAddressOnceAndOnlyWhenAsked) {
+    CDocProperties props;
+    props.m_bNew = 0;
+    SiteTree tree;
+    auto add = [&](SiteItem* parent, const std::string& tag, std::int32_t type,
+                   const std::string& name, const std::string& text) {
+        return test::AddObject(tree, props, parent, tag, type, name, text);
+    };
+    SiteItem* root = add(nullptr, "Index", NODE_PAGE, "Home",
+                         "<A HREF=\"" + server.Url("/gone") + "\">a</A> <A HREF=\"" +
+                             server.Url("/ok") + "\">b</A>");
+    add(root, "again", NODE_PARAGRAPH, "Again", "<a href=" + server.Url("/gone") + ">c</a>");
+    add(root, "web", NODE_LINK, "Web\r\n" + server.Url("/moved"), "");
+    add(root, "quiet", NODE_LINK, "Quiet\r\n" + server.Url("/silent"), "");
+    fs::create_directories(dir / "templates");
+    CheckOptions check;
+    check.externalOptions = options;
+
+    auto external = [&] {
+        std::vector<std::string> found;
+        for (const CheckFinding& f : CheckSite(tree, props, GenFiles(dir), check)) {
+            if (f.kind == CheckKind::ExternalLink) found.push_back(f.path + " " + f.message);
+        }
+        return found;
+    };
+    EXPECT_THAT(external(), ElementsAre());
+    EXPECT_TRUE(server.Requests().empty());  // nothing leaves the machine
+
+    check.external = true;
+    const std::vector<std::string> found = external();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_THAT(found[0], HasSubstr("Index " + server.Url("/gone") + " answers with status 404"));
+    EXPECT_THAT(found[1], HasSubstr("Index/quiet " + server.Url("/silent") + " does not answer"));
+    EXPECT_EQ(server.Requests().at("HEAD /gone"), 1);
+}
+
+}  // namespace
+}  // namespace folio
