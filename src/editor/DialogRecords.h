@@ -34,6 +34,7 @@ struct CLinkDlg {
 // "Insert an Image into the text": the picture of an image tag.
 struct CImageDlg {
     std::string m_strFileName;
+    std::string m_strAltText;  // "Alternative text"; ALT is written only when it is not empty
 };
 
 }  // namespace folio

@@ -54,6 +54,41 @@ std::optional<std::int32_t> ParseDialogInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+std::string AttributeValue(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string LinkTag(std::string_view reference, std::string_view description) {
+    return "<A HREF=\"" + AttributeValue(reference) + "\">" + std::string(description) + "</A>";
+}
+
+std::string ImageTag(std::string_view fileName, std::string_view altText) {
+    std::string tag = "<IMG SRC=\"" + AttributeValue(fileName) + "\"";
+    if (!altText.empty()) tag += " ALT=\"" + AttributeValue(altText) + "\"";
+    return tag + "></IMG>";
+}
+
 void SortComboEntries(std::vector<std::string>& entries) {
     std::stable_sort(
         entries.begin(), entries.end(),

@@ -44,6 +44,12 @@ inline bool ExpireDaysInRange(std::int32_t days) {
 // Bit `index` of a dialog's allowed mask enables its radio button `index` (0, 1 or 2).
 inline bool RadioEnabled(int allowed, int index) { return ((allowed >> index) & 1) != 0; }
 
+// The tags the "Insert Link" and "Insert Image" commands put into the body text. The address,
+// the file name and the alternative text are attribute values: "&", "\"" and "<" in them are
+// written as entities, so that a query string ("a.cgi?x=1&y=2") stays one valid attribute.
+std::string LinkTag(std::string_view reference, std::string_view description);
+std::string ImageTag(std::string_view fileName, std::string_view altText);
+
 // Combos list their entries sorted without regard to case; equal names keep their order.
 void SortComboEntries(std::vector<std::string>& entries);
 

@@ -15,6 +15,7 @@
 
 #include "editor/AboutDialogs.h"
 #include "editor/DialogRecords.h"
+#include "editor/DialogRules.h"
 #include "editor/GenerateDialog.h"
 #include "editor/Pictures.h"
 #include "editor/PropertiesDialogs.h"
@@ -79,10 +80,9 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
     CreateToolBar();
     CreateStatusBar();
 
-    connect(tree_, &SiteTreeView::DeletePressed, this, [this] {
-        document_->DeleteCurrent();
-        UpdateTitle();
-    });
+    connect(tree_, &SiteTreeView::DeletePressed, Action("delete"), &QAction::trigger);
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { treeMenu_->popup(tree_->viewport()->mapToGlobal(pos)); });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { FocusChanged(now); });
     for (TextPane* pane : {static_cast<TextPane*>(title_), static_cast<TextPane*>(body_)}) {
@@ -190,7 +190,37 @@ void MainWindow::CreateActions() {
     Make("insertpage", "Insert Page", "Insert a new page, linked to the current item");
     Make("insertlink", "Insert Link", "Insert a new link to the Internet");
     Make("insertparagraph", "Insert Paragraph", "Insert a new section on the current page");
+    Make("rename", "Rename", "Edit the tag of the current object")->setShortcut(QKeySequence("F2"));
+    Make("delete", "Delete", "Delete the current object and all its sub-objects")
+        ->setShortcut(QKeySequence::Delete);
+    Make("moveup", "Move Up", "Move the current object before its previous sibling")
+        ->setShortcut(QKeySequence("Ctrl+Up"));
+    Make("movedown", "Move Down", "Move the current object after its next sibling")
+        ->setShortcut(QKeySequence("Ctrl+Down"));
+    Make("moveout", "Move Out", "Make the current object the next sibling of its parent")
+        ->setShortcut(QKeySequence("Ctrl+Left"));
+    Make("movein", "Move In", "Make the current object the last child of the object above it")
+        ->setShortcut(QKeySequence("Ctrl+Right"));
     connect(Action("convert"), &QAction::triggered, this, &MainWindow::Convert);
+    connect(Action("rename"), &QAction::triggered, this,
+            [this] { tree_->edit(tree_->currentIndex()); });
+    connect(Action("delete"), &QAction::triggered, this, [this] {
+        document_->DeleteCurrent();
+        // The object that follows is shown, wherever it is.
+        tree_->ShowSelection();
+        tree_->scrollTo(tree_->currentIndex());
+        UpdateTitle();
+    });
+    const std::pair<const char*, TreeMove> moves[] = {{"moveup", TreeMove::Up},
+                                                      {"movedown", TreeMove::Down},
+                                                      {"moveout", TreeMove::Out},
+                                                      {"movein", TreeMove::In}};
+    for (const auto& [name, move] : moves) {
+        connect(Action(name), &QAction::triggered, this, [this, move] {
+            tree_->Move(move);
+            UpdateTitle();
+        });
+    }
     connect(Action("insertpage"), &QAction::triggered, this, [this] { InsertObject(NODE_PAGE); });
     connect(Action("insertlink"), &QAction::triggered, this, [this] { InsertObject(NODE_LINK); });
     connect(Action("insertparagraph"), &QAction::triggered, this,
@@ -230,16 +260,13 @@ void MainWindow::CreateActions() {
         CLinkDlg record;
         LinkDialog dialog(record, this);
         if (dialog.exec() != QDialog::Accepted) return;
-        body_->InsertTags(QStringLiteral("<A HREF=\"") + ToQt(record.m_strReference) +
-                          QStringLiteral("\">") + ToQt(record.m_strDescription) +
-                          QStringLiteral("</A>"));
+        body_->InsertTags(ToQt(LinkTag(record.m_strReference, record.m_strDescription)));
     });
     connect(Action("htmlimage"), &QAction::triggered, this, [this] {
         CImageDlg record;
         ImageDialog dialog(record, this);
         if (dialog.exec() != QDialog::Accepted) return;
-        body_->InsertTags(QStringLiteral("<IMG SRC=\"") + ToQt(record.m_strFileName) +
-                          QStringLiteral("\"></IMG>"));
+        body_->InsertTags(ToQt(ImageTag(record.m_strFileName, record.m_strAltText)));
     });
 
     // Styles (toolbar only): alignment and font of whichever editor has the focus.
@@ -247,23 +274,28 @@ void MainWindow::CreateActions() {
         const char* name;
         const char* prompt;
         std::int32_t mask, value;
+        const char* key;
     } styles[] = {
-        {"left", "Left alignment", STYLE_ALIGN_MASK, ALIGN_LEFT},
-        {"center", "Center aligmnent", STYLE_ALIGN_MASK, ALIGN_CENTER},
-        {"right", "Right alignment", STYLE_ALIGN_MASK, ALIGN_RIGHT},
-        {"h1", "H1 - Large, bold fomt for page headline", STYLE_FONT_MASK, FONT_H1},
-        {"h2", "H2, Large, bold font, used for seaction headlines", STYLE_FONT_MASK, FONT_H2},
+        {"left", "Left alignment", STYLE_ALIGN_MASK, ALIGN_LEFT, "Ctrl+L"},
+        {"center", "Center aligmnent", STYLE_ALIGN_MASK, ALIGN_CENTER, "Ctrl+E"},
+        {"right", "Right alignment", STYLE_ALIGN_MASK, ALIGN_RIGHT, "Ctrl+R"},
+        {"h1", "H1 - Large, bold fomt for page headline", STYLE_FONT_MASK, FONT_H1, "Ctrl+1"},
+        {"h2", "H2, Large, bold font, used for seaction headlines", STYLE_FONT_MASK, FONT_H2,
+         "Ctrl+2"},
         {"h3", "H3 - Smaller but still large, bold font. Used for section headlines and paragraphs",
-         STYLE_FONT_MASK, FONT_H3},
-        {"h4", "H4 - Normal sized bold font", STYLE_FONT_MASK, FONT_H4},
-        {"normal", "Normal text", STYLE_FONT_MASK, FONT_NORMAL},
+         STYLE_FONT_MASK, FONT_H3, "Ctrl+3"},
+        {"h4", "H4 - Normal sized bold font", STYLE_FONT_MASK, FONT_H4, "Ctrl+4"},
+        {"normal", "Normal text", STYLE_FONT_MASK, FONT_NORMAL, "Ctrl+0"},
         {"hide", "Hide the text. Use when you only want to show an image.", STYLE_FONT_MASK,
-         FONT_HIDDEN},
+         FONT_HIDDEN, "Ctrl+H"},
     };
     for (const auto& s : styles) {
         QAction* action =
             Make(s.name, QString::fromLatin1(s.prompt), QString::fromLatin1(s.prompt));
         action->setCheckable(true);
+        action->setShortcut(QKeySequence(QString::fromLatin1(s.key)));
+        // The toolbar holds them; the window holds their keys.
+        addAction(action);
         const std::int32_t mask = s.mask, value = s.value;
         connect(action, &QAction::triggered, this, [this, mask, value] {
             TextPane* editor = pane_ == Pane::Title ? static_cast<TextPane*>(title_)
@@ -275,7 +307,9 @@ void MainWindow::CreateActions() {
 
     // Properties, About and Origin.
     Make("docprops", "Document default properties", "Document default properties");
-    Make("objprops", "Properties of the current object", "Properties of the current object");
+    Make("objprops", "Properties of the current object", "Properties of the current object")
+        ->setShortcuts({QKeySequence("Alt+Return"), QKeySequence("Alt+Enter")});
+    Action("docprops")->setShortcut(QKeySequence("Ctrl+Shift+D"));
     Make("about", "&About Folio32...", "Display program information, version number and copyright",
          "About");
     Make("origin", "Origin of this program", "Origin of this program");
@@ -336,6 +370,21 @@ void MainWindow::CreateMenus() {
     QMenu* object = menuBar()->addMenu(QStringLiteral("Object"));
     object->addActions(
         {Action("convert"), Action("insertpage"), Action("insertlink"), Action("insertparagraph")});
+    object->addSeparator();
+    object->addActions({Action("rename"), Action("delete")});
+    object->addSeparator();
+    object->addActions({Action("moveup"), Action("movedown"), Action("moveout"), Action("movein")});
+    object->addSeparator();
+    object->addActions({Action("objprops"), Action("docprops")});
+    // The tree's context menu: the same actions, enabled in the same place.
+    treeMenu_ = new QMenu(this);
+    treeMenu_->setObjectName(QStringLiteral("treeMenu"));
+    treeMenu_->addActions(
+        {Action("insertpage"), Action("insertparagraph"), Action("insertlink"), Action("convert")});
+    treeMenu_->addSeparator();
+    treeMenu_->addActions({Action("rename"), Action("delete")});
+    treeMenu_->addSeparator();
+    treeMenu_->addAction(Action("objprops"));
     QMenu* html = menuBar()->addMenu(QStringLiteral("HTML"));
     html->addActions({Action("paragraph"), Action("bold"), Action("italic"), Action("typewriter")});
     html->addSeparator();
@@ -428,7 +477,8 @@ QTextEdit* MainWindow::FocusedEditor() const {
 void MainWindow::UpdateActions() {
     const bool tree = pane_ == Pane::Tree, titlePane = pane_ == Pane::Title,
                bodyPane = pane_ == Pane::Body, editor = titlePane || bodyPane;
-    for (const char* name : {"convert", "insertpage", "insertlink", "insertparagraph"}) {
+    for (const char* name : {"convert", "insertpage", "insertlink", "insertparagraph", "rename",
+                             "delete", "moveup", "movedown", "moveout", "movein"}) {
         Action(name)->setEnabled(tree);
     }
     for (const char* name : {"left", "center", "right", "h1", "h2", "h3", "h4", "normal",
@@ -521,7 +571,10 @@ bool MainWindow::OpenSite(const fs::path& path) {
 
 bool MainWindow::TookFile(bool ok, const std::string& error, const fs::path& path) {
     if (!ok) {
-        messages_.Show(error, "Folio32", MsgIcon::Exclamation, MsgButtons::Ok);
+        // The readers' and writers' messages are this host's text (UTF-8): its file names and
+        // what the parser quotes of the file. The message box takes the site's code page.
+        messages_.Show(FromQt(QString::fromUtf8(error)), "Folio32", MsgIcon::Exclamation,
+                       MsgButtons::Ok);
         return false;
     }
     path_ = path;
@@ -575,6 +628,10 @@ void MainWindow::InsertObject(std::int32_t kind) {
     record.m_nAllowed = choice.allowed;
     record.m_nPosition = choice.position;
     InsertObjectDialog dialog(record, this);
+    dialog.SetTagCheck([this, kind](const std::string& tag) {
+        const SiteItem* page = document_->PageNameTakenBy(kind, tag);
+        return page ? CFolio32Doc::PageNameTakenMessage(page, tag) : std::string();
+    });
     if (dialog.exec() != QDialog::Accepted || record.m_strTag.empty()) return;
     document_->InsertObject(kind, record.m_strTag, record.m_nPosition);
     UpdateTitle();
@@ -587,6 +644,14 @@ void MainWindow::Convert() {
     record.m_nAllowed = document_->ConvertAllowedMask();
     ObjectTypeDialog dialog(record, this);
     if (dialog.exec() != QDialog::Accepted) return;
+    SiteItem* selected = document_->m_Tree.Selection();
+    if (const SiteItem* page =
+            selected ? document_->PageNameTakenBy(record.m_nType, selected->Label(), selected)
+                     : nullptr) {
+        messages_.Show(CFolio32Doc::PageNameTakenMessage(page, selected->Label()), "Folio32",
+                       MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
     document_->ConvertCurrent(record.m_nType);
     UpdateTitle();
 }

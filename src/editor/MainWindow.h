@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSplitter>
 #include <filesystem>
 #include <map>
@@ -101,6 +102,7 @@ class MainWindow final : public QMainWindow, private DocumentUI {
     std::map<QString, QAction*> actions_;
     QList<QAction*> recentActions_;
     QLabel* ready_ = nullptr;
+    QMenu* treeMenu_ = nullptr;
 };
 
 }  // namespace folio

@@ -1,5 +1,7 @@
 #include "editor/SiteTreeModel.h"
 
+#include "editor/DialogRules.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
@@ -106,8 +108,11 @@ QVariant SiteTreeModel::data(const QModelIndex& index, int role) const {
 bool SiteTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     SiteItem* item = ItemOf(index);
     if (!item || role != Qt::EditRole) return false;
-    // A tag of 1 to 31 characters is taken; anything else leaves the old one.
-    return document_.RenameItem(item, FromQt(value.toString()));
+    // A tag of 1 to 31 characters that the tag field takes is taken; anything else leaves the
+    // old one.
+    const std::string tag = FromQt(value.toString());
+    if (CheckTagText(tag)) return false;
+    return document_.RenameItem(item, tag);
 }
 
 Qt::ItemFlags SiteTreeModel::flags(const QModelIndex& index) const {

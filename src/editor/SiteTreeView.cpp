@@ -1,10 +1,60 @@
 #include "editor/SiteTreeView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include "editor/DialogRules.h"
+#include "platform/qt/QtText.h"
 
 namespace folio {
+
+namespace {
+
+// The in-place tag editor: the characters, the length and the beep of the "Tag" field of the
+// insert dialog, and a page's tag refused with a message when another page has its file name.
+class TagDelegate final : public QStyledItemDelegate {
+  public:
+    TagDelegate(CFolio32Doc& document, MessageSink& messages, QObject* parent)
+        : QStyledItemDelegate(parent), document_(document), messages_(messages) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* edit = new QLineEdit(parent);
+        edit->setMaxLength(static_cast<int>(kMaxTagLength));
+        edit->setAccessibleName(QStringLiteral("Tag"));
+        connect(edit, &QLineEdit::textEdited, edit, [this, edit] {
+            if (const std::optional<std::string> cut = CheckTagText(FromQt(edit->text()))) {
+                edit->setText(ToQt(*cut));
+                messages_.Beep();
+            }
+        });
+        return edit;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        const auto* edit = static_cast<QLineEdit*>(editor);
+        const std::string tag = FromQt(edit->text());
+        SiteItem* item = SiteTreeModel::ItemOf(index);
+        const std::int32_t kind = item && item->Node() ? item->Node()->m_nType : NODE_PAGE;
+        if (const SiteItem* page = document_.PageNameTakenBy(kind, tag, item)) {
+            messages_.Show(CFolio32Doc::PageNameTakenMessage(page, tag), {}, MsgIcon::Exclamation,
+                           MsgButtons::Ok);
+            return;
+        }
+        model->setData(index, edit->text(), Qt::EditRole);
+    }
+
+  private:
+    CFolio32Doc& document_;
+    MessageSink& messages_;
+};
+
+}  // namespace
 
 SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageSink& messages,
                            std::function<int(int, int)> askPosition, QWidget* parent)
@@ -22,6 +72,7 @@ SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageS
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setDragEnabled(false);  // the drag below is the tree's own, as the Part's tree control had
     setAccessibleName(QStringLiteral("Site"));
+    setItemDelegate(new TagDelegate(document_, messages_, this));
     scrollTimer_.setInterval(100);
     connect(&scrollTimer_, &QTimer::timeout, this, &SiteTreeView::AutoScroll);
     connect(&model_, &SiteTreeModel::SelectionMoved, this, [this] { ShowSelection(); });
@@ -73,11 +124,49 @@ void SiteTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
 }
 
 void SiteTreeView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
-        emit DeletePressed();
-        return;
+    if (state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            emit DeletePressed();
+            return;
+        }
+        // Shift+F10 and the Menu key open the context menu at the current item.
+        if ((event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) ||
+            (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)) {
+            return MenuAtCurrent();
+        }
+        if (event->modifiers() == Qt::ControlModifier) {
+            switch (event->key()) {
+                case Qt::Key_Up:
+                    return Move(TreeMove::Up);
+                case Qt::Key_Down:
+                    return Move(TreeMove::Down);
+                case Qt::Key_Left:
+                    return Move(TreeMove::Out);
+                case Qt::Key_Right:
+                    return Move(TreeMove::In);
+                default:
+                    break;
+            }
+        }
     }
     QTreeView::keyPressEvent(event);
+}
+
+void SiteTreeView::MenuAtCurrent() {
+    const QRect rect = visualRect(currentIndex());
+    emit customContextMenuRequested(rect.isValid() ? rect.center() : QPoint(0, 0));
+}
+
+void SiteTreeView::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key opens it at the current item, a click at the item clicked.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        return MenuAtCurrent();
+    }
+    if (SiteItem* item = SiteTreeModel::ItemOf(indexAt(event->pos()))) {
+        document_.SelectItem(item);
+        ShowSelection();
+    }
+    emit customContextMenuRequested(event->pos());
 }
 
 void SiteTreeView::mousePressEvent(QMouseEvent* event) {
@@ -165,7 +254,6 @@ void SiteTreeView::Drop(SiteItem* target) {
         model_.SetDropTarget(nullptr);
         messages_.Beep();
         document_.m_Tree.RefreshImages(dragged);
-        document_.SetModifiedFlag();
         return;
     }
     const std::int32_t kind = target->Node() ? target->Node()->m_nType : NODE_PAGE;
@@ -180,7 +268,15 @@ void SiteTreeView::Drop(SiteItem* target) {
         document_.DropItem(dragged, target, position);
         ShowSelection();
     }
-    document_.SetModifiedFlag();
+}
+
+void SiteTreeView::Move(TreeMove move) {
+    if (!document_.MoveCurrent(move)) {
+        messages_.Beep();
+        return;
+    }
+    ShowSelection();
+    scrollTo(currentIndex());
 }
 
 void SiteTreeView::EndDrag() {

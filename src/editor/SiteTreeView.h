@@ -22,6 +22,8 @@ class SiteTreeView final : public QTreeView {
     // Shows the document's selection as the current row.
     void ShowSelection();
     bool Dragging() const { return dragging_; }
+    // Ctrl+arrow: moves the selected object; a refused move beeps.
+    void Move(TreeMove move);
 
   signals:
     void DeletePressed();
@@ -29,11 +31,14 @@ class SiteTreeView final : public QTreeView {
   protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Right click, the Menu key or Shift+F10: customContextMenuRequested at the item.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    void MenuAtCurrent();
     void BeginDrag();
     void AutoScroll();
     void Drop(SiteItem* target);

@@ -99,6 +99,11 @@ void InsertObjectDialog::CheckTag() {
 bool InsertObjectDialog::Store() {
     const std::string tag = FromQt(tag_->text());
     if (tag.size() > kTagLimit) return Refuse(tag_, kTagLengthMessage);
+    if (tagCheck_) {
+        if (const std::string refused = tagCheck_(tag); !refused.empty()) {
+            return Refuse(tag_, refused.c_str());
+        }
+    }
     record_.m_strTag = tag;
     record_.m_nPosition = position_->Choice();
     return true;
@@ -176,13 +181,16 @@ ImageDialog::ImageDialog(CImageDlg& record, QWidget* parent)
         this));
     auto* form = new QFormLayout;
     fileName_ = LabelledEdit(form, QStringLiteral("Filename"), this);
+    altText_ = LabelledEdit(form, QStringLiteral("Alternative text"), this);
     layout->addLayout(form);
     layout->addWidget(MakeButtons(QStringLiteral("OK")));
     fileName_->setText(ToQt(record_.m_strFileName));
+    altText_->setText(ToQt(record_.m_strAltText));
 }
 
 bool ImageDialog::Store() {
     record_.m_strFileName = FromQt(fileName_->text());
+    record_.m_strAltText = FromQt(altText_->text());
     return true;
 }
 

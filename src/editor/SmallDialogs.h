@@ -4,6 +4,8 @@
 
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <functional>
+#include <string>
 
 #include "editor/DialogRecords.h"
 #include "editor/RecordDialog.h"
@@ -29,6 +31,10 @@ class InsertObjectDialog final : public RecordDialog {
     Q_OBJECT
   public:
     InsertObjectDialog(CInsertObjectDlg& record, QWidget* parent = nullptr);
+    // Asked on OK with the tag: a message refuses it (the dialog stays open, the tag selected).
+    void SetTagCheck(std::function<std::string(const std::string&)> check) {
+        tagCheck_ = std::move(check);
+    }
 
   protected:
     bool Store() override;
@@ -36,6 +42,7 @@ class InsertObjectDialog final : public RecordDialog {
   private:
     void CheckTag();
     CInsertObjectDlg& record_;
+    std::function<std::string(const std::string&)> tagCheck_;
     QLineEdit* tag_;
     RadioChoice* position_;
 };
@@ -91,6 +98,7 @@ class ImageDialog final : public RecordDialog {
   private:
     CImageDlg& record_;
     QLineEdit* fileName_;
+    QLineEdit* altText_;
 };
 
 }  // namespace folio

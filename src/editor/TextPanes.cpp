@@ -1,5 +1,6 @@
 #include "editor/TextPanes.h"
 
+#include <QAbstractUndoItem>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTextBlock>
@@ -25,6 +26,14 @@ std::string ToNodeText(QString text) {
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return FromQt(text);
 }
+
+// A line longer than this is shown as several blocks of at most this many characters: the text
+// layout takes time that grows faster than the length of a line, so a text of one long line (a
+// pasted page, a data URL) would keep the window from showing. Each cut is a line break after an
+// invisible word joiner, a character no Windows-1252 text holds; both are taken out again when
+// the text is stored. Being text, the cuts survive undo and redo.
+constexpr qsizetype kShownLine = 1024;
+constexpr char16_t kCutMark = 0x2060;
 
 }  // namespace
 
@@ -67,34 +76,95 @@ void TextPane::OnUpdate(DocView*, int hint) {
 }
 
 void TextPane::Store() {
-    if (CNode* node = document_.m_pCurrent) Text(*node) = ToNodeText(toPlainText());
+    if (CNode* node = document_.m_pCurrent) Text(*node) = ToNodeText(PlainText());
+}
+
+QString TextPane::PlainText() const {
+    QString text = toPlainText();
+    const QChar cut[] = {QChar(kCutMark), QChar('\n')};
+    text.replace(QString(cut, 2), QString());
+    text.remove(QChar(kCutMark));
+    return text;
+}
+
+void TextPane::ShowText(const QString& text) {
+    // Lines up to the limit go in as they are; longer ones are cut.
+    QString shown;
+    shown.reserve(text.size() + text.size() / kShownLine * 2);
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            lineStart = i + 1;
+        } else if (i > lineStart && (i - lineStart) % kShownLine == 0) {
+            shown += QChar(kCutMark);
+            shown += '\n';
+        }
+        shown += text[i];
+    }
+    setPlainText(shown);
 }
 
 void TextPane::Reload() {
     CNode* node = document_.m_pCurrent;
     loading_ = true;
-    const StyleFont f = FontForStyle(node ? Style(*node) : 0, IsTitle());
-    QFont font = f.face.isEmpty() ? QApplication::font() : QFont(f.face);
-    font.setPointSize(f.points);
-    font.setWeight(f.bold ? QFont::Bold : QFont::Normal);
-    setFont(font);
-    setPlainText(node ? FromNodeText(Text(*node)) : QString());
+    ApplyStyle(node ? Style(*node) : 0);
+    ShowText(node ? FromNodeText(Text(*node)) : QString());
     document()->clearUndoRedoStacks();
     loading_ = false;
     styleButtons_(node ? Style(*node) : 0);
 }
 
+namespace {
+
+// A style change as a step of the editor's undo history: undo and redo set the style word of
+// the object the editor shows. The history is cleared whenever another object is loaded, so
+// the node outlives the step.
+class StyleStep final : public QAbstractUndoItem {
+  public:
+    StyleStep(TextPane& pane, std::int32_t before, std::int32_t after)
+        : pane_(pane), before_(before), after_(after) {}
+    void undo() override { pane_.ShowStyle(before_); }
+    void redo() override { pane_.ShowStyle(after_); }
+
+  private:
+    TextPane& pane_;
+    std::int32_t before_, after_;
+};
+
+}  // namespace
+
 void TextPane::ToggleStyle(std::int32_t mask, std::int32_t value) {
     CNode* node = document_.m_pCurrent;
     if (!node) return;
-    std::int32_t& style = Style(*node);
-    const std::int32_t old = style & mask;
-    style &= ~mask;
-    if (old != value) style |= value;
-    Store();
+    const std::int32_t before = Style(*node);
+    std::int32_t after = before & ~mask;
+    if ((before & mask) != value) after |= value;
+    // One edit of the text: what the style shows (the block alignment) and the style word
+    // itself, undone together by the editor's Undo.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    ShowStyle(after);
+    AlignBlocks();
+    document()->appendUndoItem(new StyleStep(*this, before, after));
+    cursor.endEditBlock();
+}
+
+void TextPane::ShowStyle(std::int32_t style) {
+    CNode* node = document_.m_pCurrent;
+    if (!node) return;
+    Style(*node) = style;
     document_.SetModifiedFlag();
-    document_.UpdateAllViews(nullptr, HINT_LOAD);
+    ApplyStyle(style);
     styleButtons_(style);
+    emit Edited();
+}
+
+void TextPane::ApplyStyle(std::int32_t style) {
+    const StyleFont f = FontForStyle(style, IsTitle());
+    QFont font = f.face.isEmpty() ? QApplication::font() : QFont(f.face);
+    font.setPointSize(f.points);
+    font.setWeight(f.bold ? QFont::Bold : QFont::Normal);
+    setFont(font);
 }
 
 void TextPane::focusInEvent(QFocusEvent* event) {
@@ -137,33 +207,38 @@ void BodyEditor::ApplyLayout() {
     // scrolls sideways.
     const bool wrap = switches_.wordWrap;
     setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-    Qt::Alignment align = Qt::AlignLeft;
-    if (wrap && document_.m_pCurrent) {
-        switch (document_.m_pCurrent->m_nTextStyle & STYLE_ALIGN_MASK) {
-            case ALIGN_RIGHT:
-                align = Qt::AlignRight;
-                break;
-            case ALIGN_CENTER:
-                align = Qt::AlignHCenter;
-                break;
-            default:
-                break;
-        }
-    }
     QTextOption option = document()->defaultTextOption();
-    option.setAlignment(align);
+    option.setAlignment(Alignment());
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     document()->setDefaultTextOption(option);
-    // Blocks already laid out take the new alignment too.
+    const bool wasLoading = loading_;
+    loading_ = true;
+    AlignBlocks();
+    document()->clearUndoRedoStacks();
+    loading_ = wasLoading;
+}
+
+Qt::Alignment BodyEditor::Alignment() const {
+    // Alignment shows only while the text wraps; without wrapping it is left-aligned and
+    // scrolls sideways.
+    if (!switches_.wordWrap || !document_.m_pCurrent) return Qt::AlignLeft;
+    switch (document_.m_pCurrent->m_nTextStyle & STYLE_ALIGN_MASK) {
+        case ALIGN_RIGHT:
+            return Qt::AlignRight;
+        case ALIGN_CENTER:
+            return Qt::AlignHCenter;
+        default:
+            return Qt::AlignLeft;
+    }
+}
+
+void BodyEditor::AlignBlocks() {
+    // Blocks already laid out take the alignment too; an edit of the text.
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     QTextBlockFormat format;
-    format.setAlignment(align);
-    const bool wasLoading = loading_;
-    loading_ = true;
+    format.setAlignment(Alignment());
     all.mergeBlockFormat(format);
-    document()->clearUndoRedoStacks();
-    loading_ = wasLoading;
 }
 
 void BodyEditor::ApplyColours() {

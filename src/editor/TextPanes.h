@@ -34,8 +34,13 @@ class TextPane : public QTextEdit, public DocView {
 
     void OnUpdate(DocView* sender, int hint) override;
     // Clears the field of the style word, then sets it to `value` unless it held that value.
+    // One undoable edit of the editor.
     void ToggleStyle(std::int32_t mask, std::int32_t value);
+    // Sets the style word of the current object and shows it (font and toolbar buttons).
+    void ShowStyle(std::int32_t style);
     std::int32_t CurrentStyle() const;
+    // The text as it goes into the object: the blocks of a long line joined again.
+    QString PlainText() const;
 
   signals:
     void Edited();
@@ -45,7 +50,13 @@ class TextPane : public QTextEdit, public DocView {
     virtual std::int32_t& Style(CNode& node) const = 0;
     virtual bool IsTitle() const { return false; }
     virtual void Reload();
+    // The style's alignment as formats of the text's blocks (an edit); the title has none.
+    virtual void AlignBlocks() {}
+    void ApplyStyle(std::int32_t style);
     void Store();
+    // Shows the object's text; a line longer than the layout handles quickly is shown as
+    // several blocks.
+    void ShowText(const QString& text);
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -91,7 +102,10 @@ class BodyEditor final : public TextPane {
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
+    void AlignBlocks() override;
+
   private:
+    Qt::Alignment Alignment() const;
     void ApplyLayout();
     void ApplyColours();
     EditorSwitches& switches_;

@@ -4,6 +4,7 @@
 
 #include "platform/Messages.h"
 #include "site/Clock.h"
+#include "site/PageNames.h"
 #include "site/SiteFile.h"
 
 namespace folio {
@@ -137,9 +138,19 @@ PositionChoice CFolio32Doc::PrepareInsert() const {
     return choice;
 }
 
+const SiteItem* CFolio32Doc::PageNameTakenBy(std::int32_t type, std::string_view tag,
+                                             const SiteItem* except) const {
+    return type == NODE_PAGE ? FindPageUsingName(m_Tree, tag, except) : nullptr;
+}
+
+std::string CFolio32Doc::PageNameTakenMessage(const SiteItem* page, std::string_view tag) {
+    return "The page " + TagPath(page) + " uses the file name of " + std::string(tag) +
+           " already. Please choose another tag.";
+}
+
 SiteItem* CFolio32Doc::InsertObject(std::int32_t type, std::string tag, int position) {
     SiteItem* selected = m_Tree.Selection();
-    if (tag.empty() || !selected) return nullptr;
+    if (tag.empty() || !selected || PageNameTakenBy(type, tag)) return nullptr;
     // The choices the dialog did not offer are refused here too: nothing beside the root,
     // nothing under a link.
     const PositionChoice allowed = PrepareInsert();
@@ -165,21 +176,22 @@ int CFolio32Doc::ConvertAllowedMask() const {
     return mask;
 }
 
-void CFolio32Doc::ConvertCurrent(std::int32_t type) {
+bool CFolio32Doc::ConvertCurrent(std::int32_t type) {
     SiteItem* selected = m_Tree.Selection();
     if (!selected || !m_pCurrent || type < NODE_PAGE || type > NODE_LINK ||
-        !(ConvertAllowedMask() & (1 << type))) {
-        return;
+        !(ConvertAllowedMask() & (1 << type)) ||
+        PageNameTakenBy(type, selected->Label(), selected)) {
+        return false;
     }
     m_pCurrent->m_nType = type;
     m_Tree.RefreshImages(selected);
     UpdateAllViews(nullptr, HINT_LOAD);
     modified_ = true;
+    return true;
 }
 
 void CFolio32Doc::DeleteCurrent() {
     SiteItem* selected = m_Tree.Selection();
-    modified_ = true;
     if (!selected) return;
     if (selected == m_Tree.Root()) {
         messages_.Show("You can't delete the root object.", {}, MsgIcon::Exclamation);
@@ -193,10 +205,14 @@ void CFolio32Doc::DeleteCurrent() {
     m_Tree.Select(next);
     m_pCurrent = next ? next->Node() : nullptr;
     m_Tree.Delete(selected);
+    modified_ = true;
 }
 
 bool CFolio32Doc::RenameItem(SiteItem* item, std::string label) {
     if (!item || label.empty() || label.size() > kMaxTagLength) return false;
+    if (PageNameTakenBy(item->Node() ? item->Node()->m_nType : NODE_PAGE, label, item)) {
+        return false;
+    }
     m_Tree.SetLabel(item, std::move(label));
     modified_ = true;
     return true;
@@ -218,13 +234,42 @@ PositionChoice CFolio32Doc::PrepareDrop(const SiteItem* target) const {
 }
 
 SiteItem* CFolio32Doc::DropItem(SiteItem* dragged, SiteItem* target, int position) {
-    modified_ = true;
     if (!CanDrop(dragged, target)) return nullptr;
-    const PositionChoice allowed = PrepareDrop(target);
+    return MoveItem(dragged, target, position);
+}
+
+SiteItem* CFolio32Doc::MoveItem(SiteItem* item, SiteItem* ref, int position) {
+    if (!item || !ref || item == m_Tree.Root() || SiteTree::IsSameOrAncestor(item, ref)) {
+        return nullptr;
+    }
+    const PositionChoice allowed = PrepareDrop(ref);
     if (position < POS_CHILD || position > POS_AFTER || !(allowed.allowed & (1 << position))) {
         return nullptr;
     }
-    return m_Tree.MoveSubtree(dragged, target, position);
+    SiteItem* moved = m_Tree.MoveSubtree(item, ref, position);
+    if (moved) modified_ = true;
+    return moved;
+}
+
+SiteItem* CFolio32Doc::MoveCurrent(TreeMove move) {
+    SiteItem* item = m_Tree.Selection();
+    if (!item) return nullptr;
+    switch (move) {
+        case TreeMove::Up:
+            return MoveItem(item, item->Prev(), POS_BEFORE);
+        case TreeMove::Down:
+            return MoveItem(item, item->Next(), POS_AFTER);
+        case TreeMove::Out:
+            return MoveItem(item, item->Parent(), POS_AFTER);
+        case TreeMove::In: {
+            // The last child of the sibling above: after its last child, or its first one.
+            SiteItem* above = item->Prev();
+            if (!above || (above->Node() && above->Node()->m_nType == NODE_LINK)) return nullptr;
+            if (above->LastChild()) return MoveItem(item, above->LastChild(), POS_AFTER);
+            return MoveItem(item, above, POS_CHILD);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace folio

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Messages.h"
@@ -42,6 +43,10 @@ class DocumentUI {
     static constexpr const char* kDeleteQuestion =
         "Delete the current object and all it's sub-objects?";
 };
+
+// The keyboard moves of the selected object: among its siblings (Up, Down), out to follow its
+// parent (Out) and in as the last child of the sibling above it (In).
+enum class TreeMove { Up, Down, Out, In };
 
 // What the insert and position dialogs offer: bit 0 "As child", bit 1 "Before", bit 2 "After",
 // and the position chosen at first.
@@ -97,23 +102,40 @@ class CFolio32Doc final : private SiteTreeObserver {
     // The nearest page at or above the selection, or null.
     CNode* GetCurrentPage() const;
 
+    // The page whose file an object of `type` tagged `tag` would overwrite, leaving out
+    // `except` (the object being renamed or converted); null when the name is free. Only pages
+    // are written to files.
+    const SiteItem* PageNameTakenBy(std::int32_t type, std::string_view tag,
+                                    const SiteItem* except = nullptr) const;
+    // "The page Index/news uses the file name of NEWS already."
+    static std::string PageNameTakenMessage(const SiteItem* page, std::string_view tag);
+
     // Insert: what the dialog offers for the selected item, then the insertion after OK.
-    // An empty tag inserts nothing (null). The new item is not selected.
+    // An empty tag inserts nothing (null), nor does a page tag that another page's file has.
+    // The new item is not selected.
     PositionChoice PrepareInsert() const;
     SiteItem* InsertObject(std::int32_t type, std::string tag, int position);
 
-    // Convert: bit 0 page, bit 1 paragraph, bit 2 link.
+    // Convert: bit 0 page, bit 1 paragraph, bit 2 link. Refused (false) when not allowed or
+    // when a page would take another page's file.
     int ConvertAllowedMask() const;
-    void ConvertCurrent(std::int32_t type);
+    bool ConvertCurrent(std::int32_t type);
 
     // Delete key: refuses the root, asks, deletes and moves the selection. Marks the document
-    // modified in every case.
+    // modified only when something was deleted.
     void DeleteCurrent();
 
-    // A tag edited in place: accepted when 1 to 31 characters long.
+    // A tag edited in place: accepted when 1 to 31 characters long and, for a page, when no
+    // other page has its file name.
     bool RenameItem(SiteItem* item, std::string label);
 
+    // Moves the selected object as the keyboard asks, by the drag's move and its rules: the
+    // root stays, nothing goes beside the root or below a link. The moved item, or null when
+    // the move is refused (nothing changes then).
+    SiteItem* MoveCurrent(TreeMove move);
+
     // Drag and drop: whether a drop is accepted, what the position dialog offers, the move.
+    // A refused drop changes nothing.
     bool CanDrop(const SiteItem* dragged, const SiteItem* target) const;
     PositionChoice PrepareDrop(const SiteItem* target) const;
     SiteItem* DropItem(SiteItem* dragged, SiteItem* target, int position);
@@ -121,6 +143,9 @@ class CFolio32Doc final : private SiteTreeObserver {
   private:
     void OnSelectionChanged(SiteItem* oldItem, SiteItem* newItem) override;
     void CreateRoot();
+    // The move of a drop or a key: `item` with its subtree to `position` relative to `ref`,
+    // where the position dialog would offer it. Null when refused.
+    SiteItem* MoveItem(SiteItem* item, SiteItem* ref, int position);
 
     const Clock& clock_;
     DocumentUI& ui_;

@@ -89,6 +89,17 @@ TEST(DialogRules, ExpireRangeAndRadioMasks) {
     }
 }
 
+// The inserted tags keep their attribute values whole: a query string, a quote or a "<" in an
+// address or a file name does not end the attribute.
+TEST(DialogRules, InsertedTagsWriteAttributeValuesWithEntities) {
+    EXPECT_EQ(LinkTag("index.htm#myref", "Home"), "<A HREF=\"index.htm#myref\">Home</A>");
+    EXPECT_EQ(LinkTag("a.cgi?x=1&y=\"2\"<", "A & B"),
+              "<A HREF=\"a.cgi?x=1&amp;y=&quot;2&quot;&lt;\">A & B</A>");
+    EXPECT_EQ(ImageTag("logo.gif", ""), "<IMG SRC=\"logo.gif\"></IMG>");
+    EXPECT_EQ(ImageTag("a&b.gif", "Club \"logo\" <1>"),
+              "<IMG SRC=\"a&amp;b.gif\" ALT=\"Club &quot;logo&quot; &lt;1>\"></IMG>");
+}
+
 TEST(DialogRules, ComboEntriesSortWithoutRegardToCase) {
     std::vector<std::string> entries = {"b.gif", "A.jpg", "a.gif", "C.gif", "b.gif"};
     SortComboEntries(entries);

@@ -364,10 +364,19 @@ TEST(SmallDialogsTest, LinkAndImageDialogsStoreWhatWasTyped) {
         ImageDialog dialog(image);
         EXPECT_EQ(Named<QLineEdit>(&dialog, "Filename")->text(), "old.gif");
         Type(Named<QLineEdit>(&dialog, "Filename"), "MyImage.gif");
+        Type(Named<QLineEdit>(&dialog, "Alternative text"), "Club logo");
+        EXPECT_TRUE(AccessibilityProblems(&dialog).empty());
         SaveScreenshot(&dialog, "insert-an-image");
         ButtonNamed(&dialog, "Cancel")->click();
     }
     EXPECT_EQ(image.m_strFileName, "old.gif");
+    EXPECT_EQ(image.m_strAltText, "");
+    {
+        ImageDialog dialog(image);
+        Type(Named<QLineEdit>(&dialog, "Alternative text"), "Club logo");
+        ButtonNamed(&dialog, "OK")->click();
+    }
+    EXPECT_EQ(image.m_strAltText, "Club logo");
 }
 
 // The dialog writes the same pages and shows the same log as `folio32 generate`.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSettings>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
+#include <fstream>
 #include <random>
 
 #include "QtTestSupport.h"
@@ -51,6 +53,20 @@ void TypeTag(QWidget* dialog, const QString& tag, const QString& position = {}) 
     for (QRadioButton* r : dialog->findChildren<QRadioButton*>()) {
         if (r->text() == position) r->click();
     }
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// Where two long texts part, with a little of each from there.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at " + std::to_string(i) + ": \"" + a.substr(i, 20) + "\" / \"" +
+           b.substr(i, 20) + "\"";
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -119,6 +135,61 @@ TEST_F(MainWindowTest, OpeningAMissingSiteNamesTheFile) {
     AnswerNextMessageBox(QMessageBox::Ok, &text);
     EXPECT_FALSE(window->OpenSite(dir / "missing.fol"));
     EXPECT_TRUE(text.contains("missing.fol")) << text.toStdString();
+}
+
+// A message about a file names it in its own characters, whatever its format.
+TEST_F(MainWindowTest, ALoadErrorShowsTheFileNameInItsOwnCharacters) {
+    for (const char* name : {"Caf\u00e9.json", "Caf\u00e9.fol"}) {
+        const fs::path file = dir / fs::path(reinterpret_cast<const char8_t*>(name));
+        WriteFile(file, "{\"items\": [}");
+        QString text;
+        AnswerNextMessageBox(QMessageBox::Ok, &text);
+        EXPECT_FALSE(window->OpenSite(file));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("\u00C3"))) << text.toStdString();
+    }
+}
+
+// A text of one long line shows as blocks of a bounded length (what keeps the window quick,
+// see bench_editor_start) and goes back into the object as it was, with what was typed in it.
+TEST_F(MainWindowTest, ALongLineIsShownInPiecesAndStoredWhole) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    std::string line(300000, ' ');
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
+    news->Node()->m_strText = line + "\r\nend";
+    Select(news);
+    BodyEditor& body = window->Body();
+    QTextDocument& doc = *body.document();
+    EXPECT_GT(doc.blockCount(), 290);
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) ASSERT_LE(b.length(), 1026);
+    window->StoreEditors();
+    EXPECT_TRUE(news->Node()->m_strText == line + "\r\nend")
+        << FirstDifference(news->Node()->m_strText, line + "\r\nend");
+    EXPECT_FALSE(window->Document().IsModified());
+
+    Focus(&body);
+    QTextCursor c(doc.findBlockByNumber(1));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
+    body.setTextCursor(c);
+    QTest::keyClicks(&body, "Y");  // at 1024 + 10
+    c = QTextCursor(doc.findBlockByNumber(3));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
+    body.setTextCursor(c);
+    QTest::keyClick(&body, Qt::Key_Return);  // at 3 * 1024 + 5, after the Y
+    c = QTextCursor(doc.findBlockByNumber(6));
+    body.setTextCursor(c);
+    QTest::keyClick(&body, Qt::Key_Backspace);  // joins two pieces: nothing to take away
+    window->StoreEditors();
+    std::string expected = line + "\r\nend";
+    expected.insert(1034, "Y");
+    expected.insert(3 * 1024 + 5 + 1, "\r\n");
+    EXPECT_TRUE(news->Node()->m_strText == expected)
+        << FirstDifference(news->Node()->m_strText, expected);
+    for (int i = 0; i < 3; ++i) window->Action("undo")->trigger();
+    window->StoreEditors();
+    EXPECT_TRUE(news->Node()->m_strText == line + "\r\nend")
+        << FirstDifference(news->Node()->m_strText, line + "\r\nend");
 }
 
 TEST_F(MainWindowTest, TypedTextEndsUpInTheObjectThatWasSelectedWhileTyping) {
@@ -199,7 +270,7 @@ TEST_F(MainWindowTest, DeleteRefusesTheRootAndSelectsTheNextObject) {
     AnswerNextMessageBox(QMessageBox::Ok, &text);
     QTest::keyClick(&window->Tree(), Qt::Key_Delete);
     EXPECT_EQ(text, "You can't delete the root object.");
-    EXPECT_TRUE(window->Document().IsModified());
+    EXPECT_FALSE(window->Document().IsModified());  // refused: nothing changed
     SiteItem* root = window->Document().m_Tree.Root();
     SiteItem* middle = root->FirstChild()->Next();
     SiteItem* next = middle->Next();
@@ -211,17 +282,36 @@ TEST_F(MainWindowTest, DeleteRefusesTheRootAndSelectsTheNextObject) {
     EXPECT_EQ(window->Document().m_Tree.Selection(), next);
     EXPECT_EQ(window->Tree().currentIndex(), Model().IndexOf(next));
     EXPECT_LT(window->Document().m_Tree.Count(), count);
+    EXPECT_TRUE(window->Document().IsModified());
+
+    // The object that follows is scrolled into view, wherever the tree was scrolled to.
+    window->resize(500, 300);
+    window->Tree().expandAll();
+    SiteItem* last = root->LastChild();
+    Select(last);
+    window->Tree().scrollToTop();
+    QApplication::processEvents();
+    AnswerNextMessageBox(QMessageBox::Yes);
+    window->Action("delete")->trigger();
+    QApplication::processEvents();
+    const QRect shown = window->Tree().visualRect(window->Tree().currentIndex());
+    EXPECT_TRUE(window->Tree().viewport()->rect().contains(shown)) << shown.y();
 }
 
-TEST_F(MainWindowTest, TagsAreEditedInPlaceWithinTheirLimits) {
+// The in-place editor takes what the insert dialog's tag field takes: a character it refuses
+// cuts the text there; a tag that another page's file has is refused with a message.
+TEST_F(MainWindowTest, TagsAreEditedInPlaceWithTheTagFieldsCheck) {
     OpenExample();
     SiteItem* news = Find("news");
     Select(news);
     Focus(&window->Tree());
     for (const auto& [typed, expected] :
          {std::pair<std::string, std::string>{std::string(31, 'n'), std::string(31, 'n')},
-          {std::string(32, 'x'), std::string(31, 'n')},
-          {"", std::string(31, 'n')},
+          {std::string(32, 'x'), std::string(31, 'x')},  // the field holds 31
+          {"", std::string(31, 'x')},
+          {"a*b", "ab"},  // each refused character is cut, with a beep
+          {"my news", "mynews"},
+          {"wow!", "wow"},
           {"News2", "News2"}}) {
         window->Tree().edit(Model().IndexOf(news));
         QApplication::processEvents();
@@ -234,6 +324,118 @@ TEST_F(MainWindowTest, TagsAreEditedInPlaceWithinTheirLimits) {
         QApplication::processEvents();
         EXPECT_EQ(news->Label(), expected) << typed;
     }
+    QString text;
+    AnswerNextMessageBox(QMessageBox::Ok, &text);
+    window->Tree().edit(Model().IndexOf(news));
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("SITEMAP");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(news->Label(), "News2");
+    EXPECT_EQ(text,
+              "The page Index/sitemap uses the file name of SITEMAP already. Please choose "
+              "another tag.");
+}
+
+// Insert and Convert refuse to give an object a page's file name: the insert dialog stays open
+// with the tag selected, and the message names the page that has the name.
+TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
+    OpenExample();
+    Select(Find("about"));
+    Focus(&window->Tree());
+    const std::size_t count = window->Document().m_Tree.Count();
+    QString text, selected;
+    bool stayed = false;
+    OnNextModal([&](QWidget* dialog) {
+        TypeTag(dialog, "NEWS");
+        AnswerNextMessageBox(QMessageBox::Ok, &text, dialog);
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b->text() == "OK") b->click();
+        }
+        stayed = dialog->isVisible();
+        if (auto* tag = dialog->findChild<QLineEdit*>()) selected = tag->selectedText();
+        dialog->close();
+    });
+    window->Action("insertpage")->trigger();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(selected, "NEWS");
+    EXPECT_EQ(text,
+              "The page Index/news uses the file name of NEWS already. Please choose "
+              "another tag.");
+    EXPECT_EQ(window->Document().m_Tree.Count(), count);
+
+    // A paragraph tagged like a page cannot become a page.
+    SiteItem* summer = Find("summer");
+    window->Document().m_Tree.SetLabel(summer, "Juniors");
+    Select(summer);
+    AnswerNextDialog("OK", [](QWidget* w) {
+        for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
+            if (r->text() == "New page") r->click();
+        }
+    });
+    AnswerNextMessageBox(QMessageBox::Ok, &text);
+    window->Action("convert")->trigger();
+    EXPECT_EQ(summer->Node()->m_nType, NODE_PARAGRAPH);
+    EXPECT_EQ(text,
+              "The page Index/juniors uses the file name of Juniors already. Please "
+              "choose another tag.");
+}
+
+// The tree's commands from the keyboard: the context menu (Shift+F10 or the Menu key), the
+// moves (Ctrl+arrows) and the object's properties (Alt+Enter).
+TEST_F(MainWindowTest, TheTreeIsWorkedFromTheKeyboard) {
+    OpenExample();
+    SiteItem* root = window->Document().m_Tree.Root();
+    SiteItem* news = Find("news");
+    Select(news);
+    Focus(&window->Tree());
+    auto* menu = window->findChild<QMenu*>("treeMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator()) texts << a->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Insert Page", "Insert Paragraph", "Insert Link", "Convert",
+                                  "Rename", "Delete", "Properties of the current object"}));
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        QTest::keyClick(&window->Tree(), key, modifiers);
+        QApplication::processEvents();
+        EXPECT_TRUE(menu->isVisible()) << key;
+        for (QAction* a : menu->actions()) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        SaveScreenshot(menu, "main-window-tree-menu");
+        menu->hide();
+        Focus(&window->Tree());
+    }
+
+    auto rootChildren = [&] { return Children(root); };
+    const std::vector<std::string> before = rootChildren();
+    QTest::keyClick(&window->Tree(), Qt::Key_Up, Qt::ControlModifier);
+    std::vector<std::string> expected = before;
+    const auto at = std::find(expected.begin(), expected.end(), "news");
+    std::iter_swap(at, at - 1);
+    EXPECT_EQ(rootChildren(), expected);
+    EXPECT_EQ(window->Document().m_Tree.Selection(), news);
+    EXPECT_EQ(window->Tree().currentIndex(), Model().IndexOf(news));
+    QTest::keyClick(&window->Tree(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(rootChildren(), before);
+    QTest::keyClick(&window->Tree(), Qt::Key_Right, Qt::ControlModifier);  // into "where"
+    EXPECT_EQ(news->Parent(), Find("where"));
+    QTest::keyClick(&window->Tree(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(news->Parent(), root);
+    EXPECT_EQ(news->Prev(), Find("where"));
+    window->Document().SetModifiedFlag(false);
+    Select(root);
+    QTest::keyClick(&window->Tree(), Qt::Key_Down, Qt::ControlModifier);  // refused
+    EXPECT_EQ(rootChildren(), before);
+    EXPECT_FALSE(window->Document().IsModified());
+
+    QString title;
+    AnswerNextDialog("Cancel", [&](QWidget* w) { title = w->windowTitle(); });
+    QTest::keyClick(&window->Tree(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_FALSE(title.isEmpty());
 }
 
 TEST_F(MainWindowTest, DraggingMovesASubtreeOrBeepsWhenTheDropIsRefused) {
@@ -329,6 +531,34 @@ TEST_F(MainWindowTest, StyleButtonsToggleAndShowTheFocusedEditorsStyle) {
         EXPECT_FALSE(window->Action(name)->isChecked()) << name;
     }
     EXPECT_TRUE(window->Action("insertpage")->isEnabled());
+}
+
+// A style button is one edit of the editor: Undo takes it back, and what was typed before it
+// stays undoable.
+TEST_F(MainWindowTest, StyleButtonsAreUndoneWithTheText) {
+    OpenExample();
+    Select(Find("news"));
+    for (const auto& [pane, button] :
+         {std::pair<QString, const char*>{"body", "h1"}, {"body", "center"}, {"title", "hide"}}) {
+        TextPane& editor = pane == "body" ? static_cast<TextPane&>(window->Body())
+                                          : static_cast<TextPane&>(window->Title());
+        Focus(&editor);
+        const std::int32_t style = editor.CurrentStyle();
+        const QString text = editor.toPlainText();
+        QTest::keyClicks(&editor, "xy");
+        window->Action(button)->trigger();
+        EXPECT_NE(editor.CurrentStyle(), style) << button;
+        EXPECT_EQ(editor.toPlainText(), "xy" + text) << button;
+        window->Action("undo")->trigger();
+        EXPECT_EQ(editor.CurrentStyle(), style) << button;
+        EXPECT_TRUE(window->Action(button)->isChecked() == false || style != 0) << button;
+        EXPECT_EQ(editor.toPlainText(), "xy" + text) << button;
+        editor.redo();
+        EXPECT_NE(editor.CurrentStyle(), style) << button;
+        editor.undo();
+        window->Action("undo")->trigger();  // the typing
+        EXPECT_EQ(editor.toPlainText(), text) << button;
+    }
 }
 
 TEST_F(MainWindowTest, TagsGoAroundTheSelectionAndCanBeUndone) {

@@ -239,11 +239,11 @@ TEST_F(DocumentTest, ConvertOffersOnlyWhatKeepsTheTreeValid) {
     EXPECT_EQ(page->SelectedImage(), 8);
 }
 
-TEST_F(DocumentTest, DeletingTheRootIsRefusedAndStillMarksModified) {
+TEST_F(DocumentTest, DeletingTheRootIsRefusedAndLeavesTheMark) {
     doc.DeleteCurrent();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], "You can't delete the root object.");
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.m_Tree.Count(), 1u);
 }
 
@@ -256,11 +256,12 @@ TEST_F(DocumentTest, DeleteAsksAndMovesTheSelection) {
     doc.SetModifiedFlag(false);
     doc.DeleteCurrent();
     EXPECT_EQ(messages.shown.back(), "Delete the current object and all it's sub-objects?");
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.IsModified());  // answered No: nothing changed
     EXPECT_EQ(doc.m_Tree.Count(), 4u);
 
     messages.answer = MsgAnswer::Yes;
     doc.DeleteCurrent();
+    EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.m_Tree.Selection(), c);
     EXPECT_EQ(doc.m_pCurrent, c->Node());
     doc.DeleteCurrent();  // the last child: the previous one follows
@@ -297,13 +298,79 @@ TEST_F(DocumentTest, DropIsRefusedOnItselfItsParentAndItsDescendants) {
     EXPECT_TRUE(doc.CanDrop(a1, b));
     doc.SetModifiedFlag(false);
     EXPECT_EQ(doc.DropItem(a, a1, POS_CHILD), nullptr);
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.IsModified());  // a refused drop changes nothing
 
     EXPECT_EQ(doc.PrepareDrop(root).allowed, 1);
     SiteItem* moved = doc.DropItem(a1, b, POS_CHILD);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->Parent(), b);
     EXPECT_EQ(a->FirstChild(), nullptr);
+}
+
+// Two pages never get one file name: insert, rename and convert refuse what would collide,
+// case ignored, and name the page that has the name.
+TEST_F(DocumentTest, NoObjectTakesAnotherPagesFileName) {
+    SiteItem* news = InsertUnderSelection("news");
+    SiteItem* para = InsertUnderSelection("NEWS", NODE_PARAGRAPH);  // an anchor, no file
+    ASSERT_NE(para, nullptr);
+    doc.SetModifiedFlag(false);
+    EXPECT_EQ(InsertUnderSelection("News"), nullptr);
+    EXPECT_EQ(InsertUnderSelection("INDEX"), nullptr);
+    EXPECT_EQ(doc.m_Tree.Count(), 3u);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.PageNameTakenBy(NODE_PAGE, "nEwS"), news);
+    EXPECT_EQ(doc.PageNameTakenBy(NODE_LINK, "news"), nullptr);
+    EXPECT_EQ(CFolio32Doc::PageNameTakenMessage(news, "News"),
+              "The page Index/news uses the file name of News already. Please choose another "
+              "tag.");
+
+    EXPECT_TRUE(doc.RenameItem(news, "News"));  // itself: only its case changes
+    EXPECT_FALSE(doc.RenameItem(news, "index"));
+    EXPECT_EQ(news->Label(), "News");
+    doc.SelectItem(para);
+    EXPECT_FALSE(doc.ConvertCurrent(NODE_PAGE));
+    EXPECT_EQ(para->Node()->m_nType, NODE_PARAGRAPH);
+    EXPECT_TRUE(doc.ConvertCurrent(NODE_LINK));
+    EXPECT_TRUE(doc.RenameItem(para, "news"));  // a link has no file either
+}
+
+// The keyboard moves use the drag's move: the item stays the same and selected, a refused move
+// changes nothing and leaves the mark as it was.
+TEST_F(DocumentTest, KeyboardMovesFollowTheDragsRules) {
+    SiteItem* a = InsertUnderSelection("a");
+    SiteItem* b = InsertUnderSelection("b");
+    SiteItem* c = InsertUnderSelection("c", NODE_LINK);
+    SiteItem* d = InsertUnderSelection("d");
+    doc.SelectItem(b);
+    SiteItem* b1 = InsertUnderSelection("b1");
+    struct Case {
+        const char* what;
+        SiteItem* item;
+        TreeMove move;
+        Labels rootChildren;  // empty: refused
+    } cases[] = {
+        {"first up", a, TreeMove::Up, {}},
+        {"last down", d, TreeMove::Down, {}},
+        {"beside the root", a, TreeMove::Out, {}},
+        {"nothing above to go into", a, TreeMove::In, {}},
+        {"into a link", d, TreeMove::In, {}},
+        {"the root", root, TreeMove::Down, {}},
+        {"down", a, TreeMove::Down, {"b", "a", "c", "d"}},
+        {"up", a, TreeMove::Up, {"a", "b", "c", "d"}},
+        {"in: the last child of b", c, TreeMove::In, {"a", "b", "d"}},
+        {"out: right after its parent", b1, TreeMove::Out, {"a", "b", "b1", "d"}},
+    };
+    for (const Case& k : cases) {
+        doc.SelectItem(k.item);
+        doc.SetModifiedFlag(false);
+        const Labels before = Children(root);
+        const bool moved = doc.MoveCurrent(k.move) != nullptr;
+        EXPECT_EQ(moved, !k.rootChildren.empty()) << k.what;
+        EXPECT_EQ(doc.IsModified(), moved) << k.what;
+        EXPECT_EQ(Children(root), moved ? k.rootChildren : before) << k.what;
+        EXPECT_EQ(doc.m_Tree.Selection(), k.item) << k.what;
+    }
+    EXPECT_EQ(Children(b), (Labels{"c"}));
 }
 
 TEST_F(DocumentTest, DroppingOntoALinkOffersOnlyBeforeAndAfter) {
