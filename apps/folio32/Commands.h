@@ -34,4 +34,12 @@ Command AddGenerateCommand(CLI::App& parent);
 // [--format text|json]`: reports what would break the site before it is generated.
 Command AddCheckCommand(CLI::App& parent);
 
+// `folio32 find SITE PATTERN [--regex] [--case] [--word] [--in FIELDS] [--format text|json]`:
+// prints every match, one line each.
+Command AddFindCommand(CLI::App& parent);
+
+// `folio32 replace SITE PATTERN REPLACEMENT [find's options] [--dry-run] [--output FILE]`:
+// replaces every match and saves the site.
+Command AddReplaceCommand(CLI::App& parent);
+
 }  // namespace folio::cli

@@ -10,8 +10,6 @@
 #include "Commands.h"
 #include "SiteInput.h"
 #include "site/Clock.h"
-#include "site/SiteFile.h"
-#include "site/SiteJson.h"
 
 namespace folio::cli {
 namespace {
@@ -40,12 +38,7 @@ int RunConvert(const ConvertOptions& options) {
         return kExitFailed;
     }
 
-    const bool saved =
-        *to == SiteFormat::Fol
-            ? SaveSiteFile(options.out, site.properties, site.tree, site.destDir, site.spare, error)
-            : SaveSiteJsonFile(options.out, site.properties, site.tree, site.destDir, site.spare,
-                               error);
-    if (!saved) {
+    if (!SaveSite(options.out, *to, site, error)) {
         std::cerr << "folio32 convert: cannot write " << error << '\n';
         return kExitFailed;
     }

@@ -41,4 +41,12 @@ bool LoadSiteArgument(std::string_view command, const std::string& path, SiteCon
     return true;
 }
 
+bool SaveSite(const std::filesystem::path& path, SiteFormat format, const SiteContents& site,
+              std::string& error) {
+    return format == SiteFormat::Fol
+               ? SaveSiteFile(path, site.properties, site.tree, site.destDir, site.spare, error)
+               : SaveSiteJsonFile(path, site.properties, site.tree, site.destDir, site.spare,
+                                  error);
+}
+
 }  // namespace folio::cli

@@ -1,5 +1,5 @@
-// Reading the site that a command works on: a .fol site document or a .json site, chosen by the
-// file name's extension in any case (the original's files are often SITE.FOL).
+// Reading and writing the site that a command works on: a .fol site document or a .json site,
+// chosen by the file name's extension in any case (the original's files are often SITE.FOL).
 #pragma once
 
 #include <cstdint>
@@ -29,5 +29,9 @@ bool LoadSite(const std::filesystem::path& path, SiteFormat format, SiteContents
 // command then exits with its usage status.
 bool LoadSiteArgument(std::string_view command, const std::string& path, SiteContents& site,
                       std::int32_t now);
+
+// Saves `site` to `path` in `format`, atomically (the file is whole or as it was).
+bool SaveSite(const std::filesystem::path& path, SiteFormat format, const SiteContents& site,
+              std::string& error);
 
 }  // namespace folio::cli

@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
     AddEditorArguments(app, editorArgs);
 
     const std::vector<Command> commands = {
-        AddConvertCommand(app),
-        AddGenerateCommand(app),
-        AddCheckCommand(app),
+        AddConvertCommand(app), AddGenerateCommand(app), AddCheckCommand(app),
+        AddFindCommand(app),    AddReplaceCommand(app),
     };
 
     try {

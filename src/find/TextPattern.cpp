@@ -1,0 +1,316 @@
+#include "find/TextPattern.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/CodePage.h"
+
+namespace folio {
+
+namespace {
+
+unsigned char Fold(unsigned char c) { return Cp1252ToLower(c); }
+
+// PCRE2's character tables as the "C" locale makes them, with the case of Windows-1252's
+// accented letters added, so that a search that ignores case treats "É" as "é" in regular
+// expressions as it does in plain text. Only the lower-case and flip-case tables change; the
+// character classes stay those of ASCII.
+struct PcreTables {
+    const std::uint8_t* tables = nullptr;
+
+    PcreTables() {
+        std::uint8_t* made = const_cast<std::uint8_t*>(pcre2_maketables(nullptr));
+        if (!made) return;
+        // The first 256 bytes map each byte to lower case, the next 256 to the other case.
+        std::uint8_t* lower = made;
+        std::uint8_t* flip = made + 256;
+        for (int c = 0x80; c < 0x100; ++c) {
+            const unsigned char l = Fold(static_cast<unsigned char>(c));
+            lower[c] = l;
+            if (l != c) {
+                flip[c] = l;
+                flip[l] = static_cast<std::uint8_t>(c);
+            }
+        }
+        tables = made;
+    }
+    ~PcreTables() {
+        if (tables) pcre2_maketables_free(nullptr, tables);
+    }
+    PcreTables(const PcreTables&) = delete;
+    PcreTables& operator=(const PcreTables&) = delete;
+};
+
+// The length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+bool ValidUtf8Sequence(std::string_view s) {
+    if (s.size() < 2) return false;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsWordByte(unsigned char c) {
+    if ((c >= '0' && c <= '9') || c == '_') return true;
+    if (Fold(c) != c) return true;  // a capital letter
+    if (c >= 'a' && c <= 'z') return true;
+    switch (c) {
+        case 0x83:  // f with hook
+        case 0x9A:  // s caron
+        case 0x9C:  // oe
+        case 0x9E:  // z caron
+        case 0xAA:  // feminine ordinal
+        case 0xB5:  // micro
+        case 0xBA:  // masculine ordinal
+            return true;
+        default:
+            return c >= 0xDF && c != 0xF7;  // sharp s and the small letters, not the division sign
+    }
+}
+
+std::optional<std::string> SearchTextFromUtf8(std::string_view utf8, std::string_view what,
+                                              std::string& error) {
+    std::size_t bad = 0;
+    std::optional<std::string> text = Utf8ToCp1252(utf8, &bad);
+    if (text) return text;
+    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(utf8[bad]));
+    const std::string_view sequence = utf8.substr(bad, length);
+    if (sequence.size() == length && ValidUtf8Sequence(sequence)) {
+        error = "The " + std::string(what) + " holds \"" + std::string(sequence) +
+                "\", a character that Windows-1252, the code page of the site's texts, cannot "
+                "hold.";
+    } else {
+        error = "The " + std::string(what) + " is not valid UTF-8 text (at byte " +
+                std::to_string(bad + 1) + ").";
+    }
+    return std::nullopt;
+}
+
+struct TextPattern::Regex {
+    PcreTables tables;
+    pcre2_compile_context* compileContext = nullptr;
+    pcre2_code* code = nullptr;
+    pcre2_match_data* matchData = nullptr;
+    bool jit = false;
+
+    ~Regex() {
+        pcre2_match_data_free(matchData);
+        pcre2_code_free(code);
+        pcre2_compile_context_free(compileContext);
+    }
+};
+
+TextPattern::~TextPattern() = default;
+
+std::unique_ptr<TextPattern> TextPattern::Compile(std::string_view pattern,
+                                                  const PatternOptions& options,
+                                                  std::string& error) {
+    if (pattern.empty()) {
+        error = "Enter the text to find.";
+        return nullptr;
+    }
+    std::unique_ptr<TextPattern> result(new TextPattern);
+    result->options_ = options;
+    if (!options.regex) {
+        result->plain_ = pattern;
+        if (!options.matchCase) {
+            for (char& c : result->plain_)
+                c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+        }
+        // Horspool: how far the window may move on by the byte under its last position.
+        const std::size_t m = result->plain_.size();
+        std::vector<std::size_t>& skip = result->skip_;
+        skip.assign(256, m);
+        for (std::size_t i = 0; i + 1 < m; ++i) {
+            skip[static_cast<unsigned char>(result->plain_[i])] = m - 1 - i;
+        }
+        if (!options.matchCase) {
+            for (int c = 0; c < 256; ++c) skip[c] = skip[Fold(static_cast<unsigned char>(c))];
+        }
+        return result;
+    }
+
+    auto regex = std::make_unique<Regex>();
+    regex->compileContext = pcre2_compile_context_create(nullptr);
+    if (!regex->compileContext || !regex->tables.tables) {
+        error = "Not enough memory for the regular expression.";
+        return nullptr;
+    }
+    pcre2_set_character_tables(regex->compileContext, regex->tables.tables);
+    // Body texts end their lines with CR LF: "." matches neither, "$" ends a line before them.
+    pcre2_set_newline(regex->compileContext, PCRE2_NEWLINE_ANYCRLF);
+    const std::uint32_t flags = PCRE2_MULTILINE | (options.matchCase ? 0u : PCRE2_CASELESS);
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    regex->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+                                &code, &offset, regex->compileContext);
+    if (!regex->code) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(code, message, sizeof message);
+        error = "The regular expression is not valid at character " + std::to_string(offset + 1) +
+                ": " + reinterpret_cast<const char*>(message) + ".";
+        return nullptr;
+    }
+    regex->jit = pcre2_jit_compile(regex->code, PCRE2_JIT_COMPLETE) == 0;
+    regex->matchData = pcre2_match_data_create_from_pattern(regex->code, nullptr);
+    if (!regex->matchData) {
+        error = "Not enough memory for the regular expression.";
+        return nullptr;
+    }
+    result->regex_ = std::move(regex);
+    return result;
+}
+
+int TextPattern::GroupCount() const {
+    if (!regex_) return 0;
+    std::uint32_t count = 0;
+    pcre2_pattern_info(regex_->code, PCRE2_INFO_CAPTURECOUNT, &count);
+    return static_cast<int>(count);
+}
+
+FindResult TextPattern::Find(std::string_view text, std::size_t from) {
+    while (from <= text.size()) {
+        const FindResult found = regex_ ? FindRegex(text, from) : FindPlain(text, from);
+        if (found.kind != FindResult::Found || !options_.wholeWord) return found;
+        const TextSpan s = found.span;
+        const bool wordBefore =
+            s.begin > 0 && IsWordByte(static_cast<unsigned char>(text[s.begin - 1]));
+        const bool wordAfter =
+            s.end < text.size() && IsWordByte(static_cast<unsigned char>(text[s.end]));
+        if (!wordBefore && !wordAfter) return found;
+        from = s.begin + 1;
+    }
+    return {};
+}
+
+FindResult TextPattern::FindPlain(std::string_view text, std::size_t from) const {
+    const std::size_t m = plain_.size();
+    if (options_.matchCase) {
+        const std::size_t at = text.find(plain_, from);
+        if (at == std::string_view::npos) return {};
+        return {FindResult::Found, {at, at + m}};
+    }
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(plain_.data());
+    const std::size_t n = text.size();
+    for (std::size_t pos = from; pos + m <= n;) {
+        std::size_t i = m;
+        while (i > 0 && Fold(t[pos + i - 1]) == p[i - 1]) --i;
+        if (i == 0) return {FindResult::Found, {pos, pos + m}};
+        pos += skip_[t[pos + m - 1]];
+    }
+    return {};
+}
+
+FindResult TextPattern::FindRegex(std::string_view text, std::size_t from) {
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    const int rc = regex_->jit ? pcre2_jit_match(regex_->code, subject, text.size(), from,
+                                                 PCRE2_NOTEMPTY, regex_->matchData, nullptr)
+                               : pcre2_match(regex_->code, subject, text.size(), from,
+                                             PCRE2_NOTEMPTY, regex_->matchData, nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) return {};
+    if (rc < 0) return {FindResult::Failed, {}};
+    return {FindResult::Found, Group(0)};
+}
+
+TextSpan TextPattern::Group(int group) const {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(regex_->matchData);
+    const PCRE2_SIZE begin = ovector[2 * group];
+    const PCRE2_SIZE end = ovector[2 * group + 1];
+    if (begin == PCRE2_UNSET || end == PCRE2_UNSET || end < begin) return {};
+    return {begin, end};
+}
+
+std::optional<Replacement> Replacement::Parse(std::string_view text, const TextPattern& pattern,
+                                              std::string& error) {
+    Replacement r;
+    auto literal = [&r]() -> std::string& {
+        if (r.pieces_.empty() || r.pieces_.back().group >= 0) r.pieces_.push_back({});
+        return r.pieces_.back().literal;
+    };
+    if (!pattern.Options().regex) {
+        if (!text.empty()) literal() = text;
+        return r;
+    }
+    const int groups = pattern.GroupCount();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '$' || i + 1 == text.size()) {
+            literal() += c;
+            continue;
+        }
+        if (text[i + 1] == '$') {
+            literal() += '$';
+            ++i;
+            continue;
+        }
+        const bool braced = text[i + 1] == '{';
+        std::size_t j = i + (braced ? 2 : 1);
+        const std::size_t digits = j;
+        long long number = 0;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9' && number <= groups) {
+            number = number * 10 + (text[j] - '0');
+            ++j;
+        }
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;  // a number too large
+        if (j == digits || (braced && (j == text.size() || text[j] != '}'))) {
+            if (!braced) {
+                literal() += c;  // a "$" that names no group stands for itself
+                continue;
+            }
+            error = "The replacement has \"${\" without a group number and \"}\" after it.";
+            return std::nullopt;
+        }
+        if (number > groups) {
+            error =
+                "The replacement refers to group " + std::string(text.substr(digits, j - digits)) +
+                ", but the regular expression has " +
+                (groups == 1 ? std::string("1 group") : std::to_string(groups) + " groups") + ".";
+            return std::nullopt;
+        }
+        r.pieces_.push_back({{}, static_cast<int>(number)});
+        i = braced ? j : j - 1;
+    }
+    return r;
+}
+
+std::optional<std::size_t> Replacement::ReplaceAll(TextPattern& pattern, std::string_view text,
+                                                   std::string& out) const {
+    out.clear();
+    std::size_t count = 0;
+    std::size_t copied = 0;
+    for (std::size_t from = 0;;) {
+        const FindResult found = pattern.Find(text, from);
+        if (found.kind == FindResult::Failed) return std::nullopt;
+        if (found.kind == FindResult::NotFound) break;
+        if (count == 0) out.reserve(text.size());
+        out.append(text, copied, found.span.begin - copied);
+        for (const Piece& piece : pieces_) {
+            if (piece.group < 0) {
+                out += piece.literal;
+            } else {
+                const TextSpan g = pattern.Group(piece.group);
+                out.append(text, g.begin, g.end - g.begin);
+            }
+        }
+        copied = found.span.end;
+        from = found.span.end;
+        ++count;
+    }
+    if (count > 0) out.append(text, copied, std::string_view::npos);
+    return count;
+}
+
+}  // namespace folio
