@@ -8,6 +8,7 @@
 #include "SearchArguments.h"
 #include "find/SiteSearch.h"
 #include "platform/CodePage.h"
+#include "site/PageNames.h"
 
 namespace folio::cli {
 namespace {
@@ -30,7 +31,7 @@ int RunFind(const FindOptions& options) {
     for (const SiteMatch& match : result.matches) {
         const std::string_view text = FieldText(*match.item, match.field);
         const MatchLine line = LineOfMatch(text, match.span);
-        const std::string path = Cp1252ToUtf8(ItemPath(match.item));
+        const std::string path = Cp1252ToUtf8(TagPath(match.item));
         const std::size_t column = line.mark.begin + 1;
         if (json) {
             const nlohmann::ordered_json record = {

@@ -7,6 +7,7 @@
 #include "SearchArguments.h"
 #include "find/SiteReplace.h"
 #include "platform/CodePage.h"
+#include "site/PageNames.h"
 
 namespace folio::cli {
 namespace {
@@ -49,7 +50,7 @@ int RunReplace(const ReplaceOptions& options) {
         return kExitUsage;
     }
     for (const ObjectChange& change : plan.objects) {
-        std::cout << Cp1252ToUtf8(ItemPath(change.item)) << ": "
+        std::cout << Cp1252ToUtf8(TagPath(change.item)) << ": "
                   << (change.skipped.empty() ? CountText(change.matches, "match", "matches")
                                              : Cp1252ToUtf8(change.skipped))
                   << '\n';

@@ -3,20 +3,13 @@
 #include <unordered_map>
 
 #include "editor/DialogRules.h"
-#include "platform/CodePage.h"
+#include "site/PageNames.h"
 
 namespace folio {
 
 namespace {
 
 bool IsPage(const SiteItem* item) { return item->Node()->m_nType == NODE_PAGE; }
-
-// TEMPORARY until the page name rule lands in src/site.
-std::string PageFileNameKey(std::string_view tag) {
-    std::string key(tag);
-    for (char& c : key) c = static_cast<char>(Cp1252ToLower(static_cast<unsigned char>(c)));
-    return key;
-}
 
 // Why `tag` cannot be an object's tag, or empty when it can.
 std::string BadTagReason(const std::string& tag) {
@@ -52,7 +45,7 @@ ReplacePlan PlanReplace(const SiteTree& tree, TextPattern& pattern, const Replac
             if (!count) {
                 plan = {};
                 plan.error = "The regular expression gave up on the " +
-                             std::string(FieldName(field)) + " of " + ItemPath(item) +
+                             std::string(FieldName(field)) + " of " + TagPath(item) +
                              ": it backtracks too much. Make it more specific.";
                 return plan;
             }
@@ -115,7 +108,7 @@ ReplacePlan PlanReplace(const SiteTree& tree, TextPattern& pattern, const Replac
                 }
                 it->second->skipped = "Skipped: the new tag \"" + *it->second->tag +
                                       "\" would give this page the file name of " +
-                                      ItemPath(keeper) + ".";
+                                      TagPath(keeper) + ".";
                 changeOf.erase(it);
                 const std::string old = PageFileNameKey(p->Label());
                 std::vector<const SiteItem*>& back = pagesByName[old];

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "site/PageNames.h"
+
 namespace folio {
 
 namespace {
@@ -92,7 +94,7 @@ bool SiteSearch::Step(std::size_t objects, std::vector<SiteMatch>& out) {
                 if (found.kind == FindResult::NotFound) break;
                 if (found.kind == FindResult::Failed) {
                     error_ = "The regular expression gave up on the " +
-                             std::string(FieldName(field)) + " of " + ItemPath(next_) +
+                             std::string(FieldName(field)) + " of " + TagPath(next_) +
                              ": it backtracks too much. Make it more specific.";
                     next_ = nullptr;
                     return false;
@@ -111,17 +113,6 @@ SiteSearchResult FindInSite(const SiteTree& tree, TextPattern& pattern, unsigned
     search.Step(std::numeric_limits<std::size_t>::max(), result.matches);
     result.error = search.Error();
     return result;
-}
-
-std::string ItemPath(const SiteItem* item) {
-    std::vector<const SiteItem*> path;
-    for (; item; item = item->Parent()) path.push_back(item);
-    std::string text;
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        if (!text.empty()) text += '/';
-        text += (*it)->Label();
-    }
-    return text;
 }
 
 }  // namespace folio

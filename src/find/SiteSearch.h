@@ -73,7 +73,4 @@ struct SiteSearchResult {
 };
 SiteSearchResult FindInSite(const SiteTree& tree, TextPattern& pattern, unsigned fields);
 
-// The tags from the top of the tree down to `item`, joined by "/": "Index/sitemap/news".
-std::string ItemPath(const SiteItem* item);
-
 }  // namespace folio

@@ -10,13 +10,13 @@ namespace {
 
 bool IsPage(const SiteItem* item) { return item->Node() && item->Node()->m_nType == NODE_PAGE; }
 
-std::string FileNameKey(std::string_view tag) {
+}  // namespace
+
+std::string PageFileNameKey(std::string_view tag) {
     std::string key(tag);
     for (char& c : key) c = static_cast<char>(Cp1252ToLower(static_cast<unsigned char>(c)));
     return key;
 }
-
-}  // namespace
 
 bool SamePageFileName(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
@@ -36,7 +36,7 @@ std::vector<PageCollision> FindPageCollisions(const SiteTree& tree) {
     std::unordered_map<std::string, const SiteItem*> firstByName;
     for (const SiteItem* item = tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!IsPage(item)) continue;
-        const auto [it, fresh] = firstByName.emplace(FileNameKey(item->Label()), item);
+        const auto [it, fresh] = firstByName.emplace(PageFileNameKey(item->Label()), item);
         if (!fresh) collisions.push_back({it->second, item});
     }
     return collisions;

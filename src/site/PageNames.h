@@ -15,6 +15,9 @@ namespace folio {
 // Whether two page tags give the same file name, lowercased or not (case folded as Windows-1252
 // letters are, the accented capitals included).
 bool SamePageFileName(std::string_view a, std::string_view b);
+// The tag folded so that two tags give the same file name exactly when their keys are equal:
+// what a lookup of many names at once uses.
+std::string PageFileNameKey(std::string_view tag);
 
 // The tags from the top of the tree down to `item`, joined by "/": "Index/sitemap/NEWS".
 std::string TagPath(const SiteItem* item);

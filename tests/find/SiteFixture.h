@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "site/DocProperties.h"
+#include "site/PageNames.h"
 #include "site/SiteTree.h"
 
 namespace folio {

@@ -24,7 +24,7 @@ ReplacePlan Plan(const SiteTree& tree, std::string_view pattern, const PatternOp
 std::vector<std::string> Skipped(const ReplacePlan& plan) {
     std::vector<std::string> out;
     for (const ObjectChange& c : plan.objects) {
-        if (!c.skipped.empty()) out.push_back(ItemPath(c.item) + ": " + c.skipped);
+        if (!c.skipped.empty()) out.push_back(TagPath(c.item) + ": " + c.skipped);
     }
     return out;
 }

@@ -22,7 +22,7 @@ class SiteSearchTest : public ::testing::Test {
     static std::vector<std::string> Describe(const std::vector<SiteMatch>& matches) {
         std::vector<std::string> out;
         for (const SiteMatch& m : matches) {
-            out.push_back(ItemPath(m.item) + " " + FieldName(m.field) + " " +
+            out.push_back(TagPath(m.item) + " " + FieldName(m.field) + " " +
                           std::to_string(m.span.begin) + "-" + std::to_string(m.span.end));
         }
         return out;
