@@ -74,6 +74,9 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
     mainSplitter_->setStretchFactor(1, 1);
     mainSplitter_->setSizes({300, 500});
     setCentralWidget(mainSplitter_);
+    find_ = new FindPane(*document_, *this, messages_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, find_);
+    find_->hide();
 
     CreateActions();
     CreateMenus();
@@ -103,6 +106,35 @@ MainWindow::~MainWindow() {
     document_->RemoveView(body_);
     // The panes go before the document and the model they show.
     delete takeCentralWidget();
+    delete find_;
+}
+
+void MainWindow::ShowMatch(const SiteMatch& match) {
+    document_->SelectItem(const_cast<SiteItem*>(match.item));
+    tree_->ShowSelection();
+    TextPane* pane = match.field == kFieldTitle  ? static_cast<TextPane*>(title_)
+                     : match.field == kFieldText ? static_cast<TextPane*>(body_)
+                                                 : nullptr;
+    if (!pane) {
+        tree_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const std::string_view text = FieldText(*match.item, match.field);
+    QTextCursor cursor = pane->textCursor();
+    cursor.setPosition(static_cast<int>(EditorOffset(text, match.span.begin)));
+    cursor.setPosition(static_cast<int>(EditorOffset(text, match.span.end)),
+                       QTextCursor::KeepAnchor);
+    pane->setTextCursor(cursor);
+    pane->ensureCursorVisible();
+    pane->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::ApplyReplacement(const ReplacePlan& plan) {
+    ApplyReplacePlan(document_->m_Tree, plan);
+    document_->SetModifiedFlag();
+    document_->UpdateAllViews(nullptr, HINT_LOAD);
+    UpdateTitle();
+    return true;
 }
 
 QAction* MainWindow::Make(const QString& name, const QString& text, const QString& prompt,
@@ -364,6 +396,9 @@ void MainWindow::CreateMenus() {
     edit->addAction(Action("undo"));
     edit->addSeparator();
     edit->addActions({Action("cut"), Action("copy"), Action("paste")});
+    edit->addSeparator();
+    edit->addActions(
+        {find_->FindInSiteAction(), find_->FindNextAction(), find_->FindPreviousAction()});
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     // The toolbar's and status bar's toggles are added when they exist.
     view->setObjectName(QStringLiteral("viewMenu"));

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "editor/FindPane.h"
 #include "editor/SiteTreeModel.h"
 #include "editor/SiteTreeView.h"
 #include "editor/TextPanes.h"
@@ -21,7 +22,7 @@
 
 namespace folio {
 
-class MainWindow final : public QMainWindow, private DocumentUI {
+class MainWindow final : public QMainWindow, private DocumentUI, private FindPaneHost {
     Q_OBJECT
   public:
     // `resources` holds the templates and pictures; `shared` lists the folders the resources
@@ -44,7 +45,8 @@ class MainWindow final : public QMainWindow, private DocumentUI {
     // Saves to `path` in the format its extension names.
     bool SaveSite(const std::filesystem::path& path);
     // The editors' texts go into the current object.
-    void StoreEditors();
+    void StoreEditors() override;
+    FindPane& Find() { return *find_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -56,6 +58,8 @@ class MainWindow final : public QMainWindow, private DocumentUI {
 
     bool RunDocumentProperties(CDocProperties& properties) override;
     bool RunObjectProperties(CDocInfo& info) override;
+    void ShowMatch(const SiteMatch& match) override;
+    bool ApplyReplacement(const ReplacePlan& plan) override;
 
     void CreateActions();
     void CreateMenus();
@@ -96,6 +100,7 @@ class MainWindow final : public QMainWindow, private DocumentUI {
     SiteTreeView* tree_ = nullptr;
     TitleEditor* title_ = nullptr;
     BodyEditor* body_ = nullptr;
+    FindPane* find_ = nullptr;
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* editSplitter_ = nullptr;
     Pane pane_ = Pane::Tree;

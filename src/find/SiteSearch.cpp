@@ -1,5 +1,6 @@
 #include "find/SiteSearch.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "site/PageNames.h"
@@ -79,6 +80,16 @@ MatchLine LineOfMatch(std::string_view fieldText, TextSpan span) {
     line.mark.begin = std::min(span.begin, end) - start;
     line.mark.end = std::min(span.end, end) - start;
     return line;
+}
+
+std::size_t EditorOffset(std::string_view fieldText, std::size_t offset) {
+    offset = std::min(offset, fieldText.size());
+    std::size_t breaks = 0;
+    for (std::size_t i = fieldText.find("\r\n"); i != std::string_view::npos && i + 1 < offset;
+         i = fieldText.find("\r\n", i + 2)) {
+        ++breaks;
+    }
+    return offset - breaks;
 }
 
 SiteSearch::SiteSearch(const SiteTree& tree, TextPattern& pattern, unsigned fields)

@@ -46,6 +46,9 @@ struct MatchLine {
 };
 MatchLine LineOfMatch(std::string_view fieldText, TextSpan span);
 
+// Where `offset` of a field's text lies in an editor that shows each CR LF as one line break.
+std::size_t EditorOffset(std::string_view fieldText, std::size_t offset);
+
 // A search that can go on a slice at a time, so that a window stays responsive while the
 // results come. The tree must not change while it runs; a front end starts a new search then.
 class SiteSearch {

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/CodePage.h"
@@ -52,12 +53,23 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
     return 1;
 }
 
-bool ValidUtf8Sequence(std::string_view s) {
-    if (s.size() < 2) return false;
+// The code point of a whole UTF-8 sequence of 2 to 4 bytes, or nothing when it is malformed.
+std::optional<char32_t> DecodeUtf8(std::string_view s) {
+    if (s.size() < 2) return std::nullopt;
+    char32_t c = static_cast<unsigned char>(s[0]) & (0x7F >> s.size());
     for (std::size_t i = 1; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return false;
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (b & 0x3F);
     }
-    return true;
+    return c;
+}
+
+// "U+2192", as Unicode names a character.
+std::string CodePointName(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
 }
 
 }  // namespace
@@ -87,9 +99,12 @@ std::optional<std::string> SearchTextFromUtf8(std::string_view utf8, std::string
     if (text) return text;
     const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(utf8[bad]));
     const std::string_view sequence = utf8.substr(bad, length);
-    if (sequence.size() == length && ValidUtf8Sequence(sequence)) {
-        error = "The " + std::string(what) + " holds \"" + std::string(sequence) +
-                "\", a character that Windows-1252, the code page of the site's texts, cannot "
+    // The message is Windows-1252 text too, so it names the character by its number.
+    const std::optional<char32_t> c =
+        sequence.size() == length ? DecodeUtf8(sequence) : std::nullopt;
+    if (c) {
+        error = "The " + std::string(what) + " holds " + CodePointName(*c) +
+                ", a character that Windows-1252, the code page of the site's texts, cannot "
                 "hold.";
     } else {
         error = "The " + std::string(what) + " is not valid UTF-8 text (at byte " +

@@ -62,7 +62,7 @@ TEST_F(FindCli, BadArgumentsExitWithTwo) {
         {{"find", "site.json", "a(", "--regex"},
          "folio32 find: The regular expression is not valid"},
         {{"find", "site.json", "a", "--in", "bodies"}, "\"bodies\" is not a field to search"},
-        {{"find", "site.json", "\xE2\x86\x92"}, "The pattern holds \"\xE2\x86\x92\""},
+        {{"find", "site.json", "\xE2\x86\x92"}, "The pattern holds U+2192, a character"},
         {{"find", "site.htm", "a"}, "site.htm: unknown format"},
         {{"find", "missing.json", "a"}, "folio32 find: cannot read"},
         {{"replace", "site.json", "(a)", "$2", "--regex"}, "refers to group 2"},

@@ -122,5 +122,14 @@ TEST(LineOfMatch, GivesTheLineAndWhereTheMatchLiesOnIt) {
     }
 }
 
+TEST(EditorOffset, CountsEachLineEndAsOneCharacter) {
+    const std::string text = "ab\r\ncd\r\ne";
+    const std::vector<std::pair<std::size_t, std::size_t>> cases = {{0, 0}, {2, 2}, {4, 3}, {6, 5},
+                                                                    {8, 6}, {9, 7}, {99, 7}};
+    for (const auto& [offset, expected] : cases) {
+        EXPECT_EQ(EditorOffset(text, offset), expected) << offset;
+    }
+}
+
 }  // namespace
 }  // namespace folio

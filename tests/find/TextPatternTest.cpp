@@ -107,8 +107,11 @@ TEST(TextPattern, TypedTextBecomesWindows1252OrIsRefused) {
         {"a\xE2\x86\x92"
          "b",
          std::nullopt,
-         "The pattern holds \"\xE2\x86\x92\", a character that Windows-1252, the code page of the "
-         "site's texts, cannot hold."},
+         "The pattern holds U+2192, a character that Windows-1252, the code page of the site's "
+         "texts, cannot hold."},
+        {"\xF0\x9F\x98\x80", std::nullopt,
+         "The pattern holds U+1F600, a character that Windows-1252, the code page of the site's "
+         "texts, cannot hold."},
         {"ab\xFF", std::nullopt, "The pattern is not valid UTF-8 text (at byte 3)."},
         {"\xE2\x86", std::nullopt, "The pattern is not valid UTF-8 text (at byte 1)."},
     };

@@ -1,0 +1,426 @@
+#include "editor/FindPane.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "platform/qt/QtText.h"
+#include "site/PageNames.h"
+
+namespace folio {
+
+namespace {
+
+// The role that carries where the match lies on the line a row shows (a QPoint: begin, end).
+constexpr int kMarkRole = Qt::UserRole + 1;
+// How much of a long line a row shows around its match.
+constexpr std::size_t kContextBefore = 40;
+constexpr std::size_t kShownLength = 200;
+
+enum Column { kObjectColumn, kFieldColumn, kLineColumn, kColumnCount };
+
+}  // namespace
+
+// The rows of the result list: the matches of a search, or after a replacement the objects it
+// skipped, each with the reason. Texts are read from the site when a row is shown.
+class FindResultsModel final : public QAbstractTableModel {
+  public:
+    struct Row {
+        SiteMatch match;
+        QString note;  // instead of the line: why a replacement skipped the object
+    };
+
+    explicit FindResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : kColumnCount;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        static const char* const kTitles[] = {"Object", "Field", "Line"};
+        return QString::fromLatin1(kTitles[section]);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const Row& row = rows_[static_cast<std::size_t>(index.row())];
+        const SiteMatch& m = row.match;
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            switch (index.column()) {
+                case kObjectColumn:
+                    return ToQt(TagPath(m.item));
+                case kFieldColumn:
+                    return QString::fromLatin1(FieldName(m.field));
+                default:
+                    return row.note.isEmpty() ? ShownLine(m).first : row.note;
+            }
+        }
+        if (role == kMarkRole && index.column() == kLineColumn && row.note.isEmpty()) {
+            return ShownLine(m).second;
+        }
+        return {};
+    }
+
+    void Clear() {
+        beginResetModel();
+        rows_.clear();
+        objects_ = 0;
+        endResetModel();
+    }
+    void Append(const std::vector<SiteMatch>& matches) {
+        if (matches.empty()) return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(matches.size()) - 1);
+        for (const SiteMatch& m : matches) {
+            if (rows_.empty() || rows_.back().match.item != m.item) ++objects_;
+            rows_.push_back({m, {}});
+        }
+        endInsertRows();
+    }
+    void AppendNote(const SiteMatch& where, const QString& note) {
+        beginInsertRows({}, rowCount(), rowCount());
+        rows_.push_back({where, note});
+        endInsertRows();
+    }
+    const Row& At(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    std::size_t Objects() const { return objects_; }
+
+  private:
+    // The line of the match, cut around it when it is long, and where the match lies on it.
+    static std::pair<QString, QPoint> ShownLine(const SiteMatch& m) {
+        const MatchLine line = LineOfMatch(FieldText(*m.item, m.field), m.span);
+        std::size_t from = 0;
+        QString prefix;
+        if (line.mark.begin > kContextBefore + 3) {
+            from = line.mark.begin - kContextBefore;
+            prefix = QStringLiteral("...");
+        }
+        std::string_view shown = line.text.substr(from, kShownLength);
+        QString text = prefix + ToQt(shown);
+        if (from + shown.size() < line.text.size()) text += QStringLiteral("...");
+        const auto at = [&](std::size_t offset) {
+            return static_cast<int>(std::min(offset - from, shown.size()) +
+                                    static_cast<std::size_t>(prefix.size()));
+        };
+        return {text, QPoint(at(line.mark.begin), at(line.mark.end))};
+    }
+
+    std::vector<Row> rows_;
+    std::size_t objects_ = 0;
+};
+
+namespace {
+
+// Paints the line of a result with its match highlighted.
+class MarkedLineDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QVariant mark = index.data(kMarkRole);
+        if (!mark.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+        const QPoint m = mark.toPoint();
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget)
+                            .adjusted(2, 0, -2, 0);
+        const QString parts[] = {text.left(m.x()), text.mid(m.x(), m.y() - m.x()), text.mid(m.y())};
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->save();
+        painter->setClipRect(r);
+        int x = r.left();
+        for (int i = 0; i < 3; ++i) {
+            QFont font = opt.font;
+            font.setBold(i == 1);
+            painter->setFont(font);
+            const QFontMetrics metrics(font);
+            const int width = metrics.horizontalAdvance(parts[i]);
+            const QRect part(x, r.top(), width, r.height());
+            if (i == 1 && !selected) {
+                painter->fillRect(part, opt.palette.brush(QPalette::Highlight));
+                painter->setPen(opt.palette.color(QPalette::HighlightedText));
+            } else {
+                painter->setPen(
+                    opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            }
+            painter->drawText(part, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                              parts[i]);
+            x += width;
+        }
+        painter->restore();
+    }
+};
+
+// A label with its field as buddy and the field named by the label's text.
+QLabel* Label(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    field->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    return label;
+}
+
+}  // namespace
+
+FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messages,
+                   QWidget* parent)
+    : QDockWidget(QStringLiteral("Find in Site"), parent),
+      document_(document),
+      host_(host),
+      messages_(messages) {
+    setObjectName(QStringLiteral("findPane"));
+    auto* body = new QWidget;
+    pattern_ = new QLineEdit;
+    replacement_ = new QLineEdit;
+    find_ = new QPushButton(QStringLiteral("Find"));
+    replaceAll_ = new QPushButton(QStringLiteral("Replace &All..."));
+    matchCase_ = new QCheckBox(QStringLiteral("Match &case"));
+    wholeWords_ = new QCheckBox(QStringLiteral("&Whole words"));
+    regex_ = new QCheckBox(QStringLiteral("Regular e&xpression"));
+    titles_ = new QCheckBox(QStringLiteral("&Titles"));
+    texts_ = new QCheckBox(QStringLiteral("T&exts"));
+    tags_ = new QCheckBox(QStringLiteral("Ta&gs"));
+    for (QCheckBox* box : {titles_, texts_, tags_}) box->setChecked(true);
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             find_, replaceAll_, matchCase_, wholeWords_, regex_, titles_, texts_, tags_}) {
+        button->setAccessibleName(QString(button->text()).remove(QLatin1Char('&')));
+    }
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label(QStringLiteral("Fi&nd:"), pattern_), 0, 0);
+    grid->addWidget(pattern_, 0, 1);
+    grid->addWidget(find_, 0, 2);
+    grid->addWidget(Label(QStringLiteral("Re&place with:"), replacement_), 1, 0);
+    grid->addWidget(replacement_, 1, 1);
+    grid->addWidget(replaceAll_, 1, 2);
+    auto* options = new QHBoxLayout;
+    for (QCheckBox* box : {matchCase_, wholeWords_, regex_}) options->addWidget(box);
+    options->addStretch();
+    auto* fields = new QGroupBox(QStringLiteral("Search in"));
+    auto* fieldsLayout = new QHBoxLayout(fields);
+    for (QCheckBox* box : {titles_, texts_, tags_}) fieldsLayout->addWidget(box);
+    fieldsLayout->addStretch();
+
+    model_ = new FindResultsModel(this);
+    results_ = new QTreeView;
+    results_->setModel(model_);
+    results_->setRootIsDecorated(false);
+    results_->setUniformRowHeights(true);
+    results_->setAllColumnsShowFocus(true);
+    results_->setItemDelegateForColumn(kLineColumn, new MarkedLineDelegate(results_));
+    results_->header()->setStretchLastSection(true);
+    results_->setColumnWidth(kObjectColumn, 160);
+    results_->setColumnWidth(kFieldColumn, 50);
+    status_ = new QLabel;
+    results_->setAccessibleName(QStringLiteral("Results"));
+    status_->setAccessibleName(QStringLiteral("Search status"));
+
+    auto* layout = new QVBoxLayout(body);
+    layout->addLayout(grid);
+    layout->addLayout(options);
+    layout->addWidget(fields);
+    layout->addWidget(results_, 1);
+    layout->addWidget(status_);
+    setWidget(body);
+
+    findInSite_ = new QAction(QStringLiteral("Find in &Site..."), this);
+    findInSite_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    findInSite_->setStatusTip(
+        QStringLiteral("Find a text in the titles, texts and tags of the site"));
+    findNext_ = new QAction(QStringLiteral("Find &Next"), this);
+    findNext_->setShortcut(QKeySequence(QStringLiteral("F3")));
+    findNext_->setStatusTip(QStringLiteral("Go to the next match of the search"));
+    findPrevious_ = new QAction(QStringLiteral("Find Pre&vious"), this);
+    findPrevious_->setShortcut(QKeySequence(QStringLiteral("Shift+F3")));
+    findPrevious_->setStatusTip(QStringLiteral("Go to the previous match of the search"));
+
+    connect(findInSite_, &QAction::triggered, this, [this] {
+        show();
+        raise();
+        pattern_->setFocus(Qt::ShortcutFocusReason);
+        pattern_->selectAll();
+    });
+    connect(findNext_, &QAction::triggered, this, [this] { GoToMatch(1); });
+    connect(findPrevious_, &QAction::triggered, this, [this] { GoToMatch(-1); });
+    connect(find_, &QPushButton::clicked, this, &FindPane::StartSearch);
+    connect(pattern_, &QLineEdit::returnPressed, this, &FindPane::StartSearch);
+    connect(replaceAll_, &QPushButton::clicked, this, &FindPane::ReplaceAll);
+    connect(results_, &QTreeView::activated, this, &FindPane::Activate);
+    connect(pattern_, &QLineEdit::textChanged, this, &FindPane::UpdateActions);
+    slice_.setInterval(0);
+    connect(&slice_, &QTimer::timeout, this, &FindPane::SearchSlice);
+
+    document_.m_Tree.AddObserver(this);
+    UpdateActions();
+}
+
+FindPane::~FindPane() { document_.m_Tree.RemoveObserver(this); }
+
+unsigned FindPane::Fields() const {
+    return (titles_->isChecked() ? kFieldTitle : 0u) | (texts_->isChecked() ? kFieldText : 0u) |
+           (tags_->isChecked() ? kFieldTag : 0u);
+}
+
+std::unique_ptr<TextPattern> FindPane::CompilePattern() {
+    std::string error;
+    std::unique_ptr<TextPattern> pattern;
+    if (const auto text = SearchTextFromUtf8(pattern_->text().toStdString(), "pattern", error)) {
+        pattern = TextPattern::Compile(
+            *text, {regex_->isChecked(), matchCase_->isChecked(), wholeWords_->isChecked()}, error);
+    }
+    if (!pattern) messages_.Show(error, {}, MsgIcon::Exclamation);
+    return pattern;
+}
+
+void FindPane::StartSearch() {
+    StopSearch();
+    host_.StoreEditors();
+    model_->Clear();
+    searchPattern_ = CompilePattern();
+    if (!searchPattern_) {
+        status_->clear();
+        UpdateActions();
+        return;
+    }
+    search_ = std::make_unique<SiteSearch>(document_.m_Tree, *searchPattern_, Fields());
+    status_->setText(QStringLiteral("Searching..."));
+    slice_.start();
+    UpdateActions();
+}
+
+void FindPane::SearchSlice() {
+    if (!search_) return;
+    std::vector<SiteMatch> batch;
+    const bool more = search_->Step(kSliceObjects, batch);
+    model_->Append(batch);
+    if (more) return;
+    const std::string error = search_->Error();
+    StopSearch();
+    if (!error.empty()) {
+        status_->setText(ToQt(error));
+        messages_.Show(error, {}, MsgIcon::Exclamation);
+    } else if (model_->rowCount() == 0) {
+        status_->setText(QStringLiteral("Not found."));
+    } else {
+        status_->setText(ToQt(
+            MatchCountText(static_cast<std::size_t>(model_->rowCount()), model_->Objects()) + "."));
+    }
+    UpdateActions();
+}
+
+void FindPane::StopSearch() {
+    slice_.stop();
+    search_.reset();
+}
+
+void FindPane::ClearResults(const QString& status) {
+    StopSearch();
+    model_->Clear();
+    status_->setText(status);
+    UpdateActions();
+}
+
+void FindPane::GoToMatch(int step) {
+    const int rows = model_->rowCount();
+    if (rows == 0) return;
+    const int current = results_->currentIndex().isValid() ? results_->currentIndex().row()
+                                                           : (step > 0 ? -1 : rows);
+    const int row = ((current + step) % rows + rows) % rows;
+    const QModelIndex index = model_->index(row, 0);
+    results_->setCurrentIndex(index);
+    results_->scrollTo(index);
+    Activate(index);
+}
+
+void FindPane::Activate(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    host_.ShowMatch(model_->At(index.row()).match);
+}
+
+void FindPane::ReplaceAll() {
+    StopSearch();
+    host_.StoreEditors();
+    std::unique_ptr<TextPattern> pattern = CompilePattern();
+    if (!pattern) return;
+    std::string error;
+    std::optional<Replacement> replacement;
+    if (const auto text =
+            SearchTextFromUtf8(replacement_->text().toStdString(), "replacement", error)) {
+        replacement = Replacement::Parse(*text, *pattern, error);
+    }
+    if (!replacement) {
+        messages_.Show(error, {}, MsgIcon::Exclamation);
+        return;
+    }
+    const ReplacePlan plan = PlanReplace(document_.m_Tree, *pattern, *replacement, Fields());
+    if (!plan.error.empty()) {
+        messages_.Show(plan.error, {}, MsgIcon::Exclamation);
+        return;
+    }
+    model_->Clear();
+    for (const ObjectChange& c : plan.objects) {
+        if (!c.skipped.empty()) model_->AppendNote({c.item, kFieldTag, {}}, ToQt(c.skipped));
+    }
+    const std::string skipped = plan.skippedObjects == 0
+                                    ? std::string()
+                                    : "; skipped " +
+                                          CountText(plan.skippedObjects, "object", "objects") +
+                                          " (see the list)";
+    if (plan.changedObjects == 0) {
+        status_->setText(ToQt("Nothing to replace" + skipped + "."));
+        UpdateActions();
+        return;
+    }
+    const std::string question =
+        "Replace " + MatchCountText(plan.matches, plan.changedObjects) + skipped + "?";
+    if (messages_.Show(question, {}, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes ||
+        !host_.ApplyReplacement(plan)) {
+        status_->setText(QStringLiteral("Nothing was replaced."));
+        UpdateActions();
+        return;
+    }
+    status_->setText(
+        ToQt("Replaced " + MatchCountText(plan.matches, plan.changedObjects) + skipped + "."));
+    UpdateActions();
+}
+
+QString FindPane::RowText(int row) const {
+    QStringList parts;
+    for (int column = 0; column < kColumnCount; ++column) {
+        parts << model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+    }
+    return parts.join(QLatin1Char('\t'));
+}
+
+void FindPane::UpdateActions() {
+    const bool results = model_->rowCount() > 0;
+    findNext_->setEnabled(results);
+    findPrevious_->setEnabled(results);
+    const bool pattern = !pattern_->text().isEmpty();
+    find_->setEnabled(pattern);
+    replaceAll_->setEnabled(pattern);
+}
+
+void FindPane::OnAboutToRemove(SiteItem*, int) {
+    ClearResults(QStringLiteral("The site changed: search again."));
+}
+
+void FindPane::OnAboutToReset() { ClearResults({}); }
+
+}  // namespace folio
