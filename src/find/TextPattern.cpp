@@ -3,6 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -139,20 +143,18 @@ std::unique_ptr<TextPattern> TextPattern::Compile(std::string_view pattern,
     std::unique_ptr<TextPattern> result(new TextPattern);
     result->options_ = options;
     if (!options.regex) {
+        std::array<unsigned char, 256>& fold = result->fold_;
+        for (int c = 0; c < 256; ++c) fold[c] = Fold(static_cast<unsigned char>(c));
         result->plain_ = pattern;
         if (!options.matchCase) {
             for (char& c : result->plain_)
-                c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+                c = static_cast<char>(fold[static_cast<unsigned char>(c)]);
         }
-        // Horspool: how far the window may move on by the byte under its last position.
-        const std::size_t m = result->plain_.size();
-        std::vector<std::size_t>& skip = result->skip_;
-        skip.assign(256, m);
-        for (std::size_t i = 0; i + 1 < m; ++i) {
-            skip[static_cast<unsigned char>(result->plain_[i])] = m - 1 - i;
-        }
-        if (!options.matchCase) {
-            for (int c = 0; c < 256; ++c) skip[c] = skip[Fold(static_cast<unsigned char>(c))];
+        // The other case of each folded byte, for the scan that compares many bytes at once.
+        std::array<unsigned char, 256>& other = result->otherCase_;
+        for (int c = 0; c < 256; ++c) other[c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 256; ++c) {
+            if (fold[c] != c) other[fold[c]] = static_cast<unsigned char>(c);
         }
         return result;
     }
@@ -212,19 +214,49 @@ FindResult TextPattern::Find(std::string_view text, std::size_t from) {
 
 FindResult TextPattern::FindPlain(std::string_view text, std::size_t from) const {
     const std::size_t m = plain_.size();
+    const std::size_t n = text.size();
     if (options_.matchCase) {
         const std::size_t at = text.find(plain_, from);
         if (at == std::string_view::npos) return {};
         return {FindResult::Found, {at, at + m}};
     }
+    if (from > n || n - from < m) return {};
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* p = reinterpret_cast<const unsigned char*>(plain_.data());
-    const std::size_t n = text.size();
-    for (std::size_t pos = from; pos + m <= n;) {
-        std::size_t i = m;
-        while (i > 0 && Fold(t[pos + i - 1]) == p[i - 1]) --i;
-        if (i == 0) return {FindResult::Found, {pos, pos + m}};
-        pos += skip_[t[pos + m - 1]];
+    const std::size_t last = n - m;  // the last place a match can start
+    auto matchesAt = [&](std::size_t pos) {
+        for (std::size_t i = 0; i < m; ++i) {
+            if (fold_[t[pos + i]] != p[i]) return false;
+        }
+        return true;
+    };
+    std::size_t pos = from;
+#ifdef __SSE2__
+    // Sixteen places at a time: those where the first two bytes are those of the pattern in
+    // either case; each such place is then compared whole.
+    const unsigned char second = m > 1 ? p[1] : p[0];
+    const __m128i first0 = _mm_set1_epi8(static_cast<char>(p[0]));
+    const __m128i first1 = _mm_set1_epi8(static_cast<char>(otherCase_[p[0]]));
+    const __m128i second0 = _mm_set1_epi8(static_cast<char>(second));
+    const __m128i second1 = _mm_set1_epi8(static_cast<char>(otherCase_[second]));
+    for (; pos + 17 <= n && pos <= last; pos += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + 1));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(a, first0), _mm_cmpeq_epi8(a, first1));
+        if (m > 1) {
+            hits = _mm_and_si128(
+                hits, _mm_or_si128(_mm_cmpeq_epi8(b, second0), _mm_cmpeq_epi8(b, second1)));
+        }
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
+            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (at > last) return {};
+            if (matchesAt(at)) return {FindResult::Found, {at, at + m}};
+        }
+    }
+#endif
+    for (; pos <= last; ++pos) {
+        if (fold_[t[pos]] == p[0] && matchesAt(pos)) return {FindResult::Found, {pos, pos + m}};
     }
     return {};
 }

@@ -2,6 +2,7 @@
 // Windows-1252 bytes), with or without regard to case, anywhere or as a whole word.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -72,8 +73,9 @@ class TextPattern {
     TextSpan Group(int group) const;
 
     PatternOptions options_;
-    std::string plain_;              // plain text, folded to lower case unless case matters
-    std::vector<std::size_t> skip_;  // Horspool shifts by the byte at the window's end
+    std::string plain_;                      // plain text, folded to lower case unless case matters
+    std::array<unsigned char, 256> fold_{};  // each byte folded to lower case
+    std::array<unsigned char, 256> otherCase_{};  // a folded byte in the other case
     std::unique_ptr<Regex> regex_;
 };
 

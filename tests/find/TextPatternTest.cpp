@@ -50,6 +50,17 @@ TEST(TextPattern, FindsWhatTheOptionsAskFor) {
         {"repeated prefix", "aab", kPlain, "aaab aab", {"1-4", "5-8"}},
         {"matches do not overlap", "aa", kPlain, "aaaa", {"0-2", "2-4"}},
         {"longer than the text", "abcdef", kPlain, "abc", {}},
+        // Long texts are scanned sixteen bytes at a time: matches across a block's end, at the
+        // text's end, a single byte, and the second byte in the other case.
+        {"across blocks",
+         "xy",
+         kPlain,
+         std::string(15, '.') + "Xy" + std::string(13, '.') + "xY",
+         {"15-17", "30-32"}},
+        {"a single byte", "\xFF", kPlain, std::string(20, '.') + "\x9F.\xFF", {"20-21", "22-23"}},
+        {"at the very end", "abc", kPlain, std::string(40, 'a') + "bc", {"39-42"}},
+        {"almost at the end", "abcd", kPlain, std::string(40, '.') + "abc", {}},
+        {"pairs that fail the whole compare", "abz", kPlain, std::string(20, 'a') + "bcab", {}},
         {"whole word", "new", kWord, "news new renew new", {"5-8", "15-18"}},
         {"accented letters are word letters", "caf", kWord, "caf\xE9 caf", {"5-8"}},
         {"digits and _ are word bytes", "a", kWord, "a1 _a a-a", {"6-7", "8-9"}},
