@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSettings>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -266,8 +267,29 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
     slice_.setInterval(0);
     connect(&slice_, &QTimer::timeout, this, &FindPane::SearchSlice);
 
+    // The options and fields are remembered from one search to the next, and across runs.
+    QSettings settings;
+    for (QCheckBox* box : RememberedBoxes()) {
+        box->setChecked(settings.value(SettingName(box), box->isChecked()).toBool());
+    }
+
     document_.m_Tree.AddObserver(this);
     UpdateActions();
+}
+
+std::vector<QCheckBox*> FindPane::RememberedBoxes() const {
+    return {matchCase_, wholeWords_, regex_, titles_, texts_, tags_};
+}
+
+QString FindPane::SettingName(const QCheckBox* box) {
+    return QStringLiteral("Find/") + QString(box->text()).remove(QLatin1Char('&'));
+}
+
+void FindPane::RememberOptions() const {
+    QSettings settings;
+    for (const QCheckBox* box : RememberedBoxes()) {
+        settings.setValue(SettingName(box), box->isChecked());
+    }
 }
 
 FindPane::~FindPane() { document_.m_Tree.RemoveObserver(this); }
@@ -290,6 +312,7 @@ std::unique_ptr<TextPattern> FindPane::CompilePattern() {
 
 void FindPane::StartSearch() {
     StopSearch();
+    RememberOptions();
     host_.StoreEditors();
     model_->Clear();
     searchPattern_ = CompilePattern();
@@ -355,6 +378,7 @@ void FindPane::Activate(const QModelIndex& index) {
 
 void FindPane::ReplaceAll() {
     StopSearch();
+    RememberOptions();
     host_.StoreEditors();
     std::unique_ptr<TextPattern> pattern = CompilePattern();
     if (!pattern) return;

@@ -77,6 +77,9 @@ class FindPane final : public QDockWidget, private SiteTreeObserver {
     // Compiles the pattern with the options; a message and nothing when it cannot be.
     std::unique_ptr<TextPattern> CompilePattern();
     unsigned Fields() const;
+    std::vector<QCheckBox*> RememberedBoxes() const;
+    static QString SettingName(const QCheckBox* box);
+    void RememberOptions() const;
 
     void OnAboutToRemove(SiteItem* parent, int row) override;
     void OnAboutToReset() override;

@@ -156,6 +156,17 @@ TEST_F(FindPaneTest, OptionsAndFieldsNarrowTheSearch) {
     EXPECT_EQ(FromQt(Pane().Status()->text()), "3 matches in 3 objects.");
 }
 
+TEST_F(FindPaneTest, TheOptionsAreRememberedForTheNextWindow) {
+    Box("Match case")->setChecked(true);
+    Box("Tags")->setChecked(false);
+    Search("chess");
+    window->Document().SetModifiedFlag(false);
+    window = std::make_unique<MainWindow>(kShare);
+    EXPECT_TRUE(Box("Match case")->isChecked());
+    EXPECT_FALSE(Box("Tags")->isChecked());
+    EXPECT_TRUE(Box("Titles")->isChecked());
+}
+
 TEST_F(FindPaneTest, APatternThatCannotBeSearchedIsRefusedWithAMessage) {
     Pane().show();
     QString text;
