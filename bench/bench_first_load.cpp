@@ -3,6 +3,8 @@
 // ends without freeing what it read, so that timing the whole process times the load alone.
 //
 //   bench_first_load load|raw FILE      prints the time in milliseconds
+//
+// A FILE whose name ends in .json is loaded as the JSON form of a site.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "site/SiteFile.h"
+#include "site/SiteJson.h"
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "load") != 0 && std::strcmp(argv[1], "raw") != 0)) {
@@ -22,7 +25,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "load") == 0) {
         auto* site = new folio::SiteContents;  // never freed: see above
         std::string error;
-        if (!folio::LoadSiteFile(path, *site, 1700000000, error)) {
+        const bool json = path.extension() == ".json";
+        if (!(json ? folio::LoadSiteJsonFile(path, *site, 1700000000, error)
+                   : folio::LoadSiteFile(path, *site, 1700000000, error))) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }

@@ -5,7 +5,7 @@ set -u
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libcurl4-openssl-dev libpcre2-dev
+  nlohmann-json3-dev libsimdjson-dev libcli11-dev libcurl4-openssl-dev libpcre2-dev
   tidy liblnk-utils strace
   opensp w3c-sgml-lib
   qt6-base-dev libgl-dev fonts-liberation2

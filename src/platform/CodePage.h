@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ std::string Cp1252ToUtf8(std::string_view text);
 // The inverse. Fails on malformed UTF-8 and on a character Windows-1252 cannot hold; then
 // `badOffset` (if given) receives the byte offset of the offending sequence in `utf8`.
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::size_t* badOffset = nullptr);
+
+// The code point of one Windows-1252 byte, and the byte of a code point (none for a code point
+// that Windows-1252 cannot hold).
+std::uint32_t Cp1252CodePoint(unsigned char byte);
+std::optional<unsigned char> Cp1252ByteOf(std::uint32_t codePoint);
+// Appends a code point (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 // Case folding of a Windows-1252 byte for comparisons that ignore case (A-Z and the accented
 // capitals, as the system's own comparison does).

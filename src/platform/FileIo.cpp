@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,59 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::str
         return false;
     }
     return true;
+}
+
+MappedFile::~MappedFile() {
+    if (mapping_) munmap(mapping_, mappingLength_);
+}
+
+bool MappedFile::Open(const std::filesystem::path& path, std::size_t padding, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = FileErrorMessage(path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        if (!ReadWholeFile(path, copy_, error)) return false;
+        size_ = copy_.size();
+        copy_.append(padding, '\0');
+        data_ = copy_.data();
+        return true;
+    }
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t filePages = (size + page - 1) / page * page;
+    mappingLength_ = (size + padding + page - 1) / page * page;
+    // Zero pages for the whole length, then the file over their start: the padding is the rest
+    // of the file's last page and, where that is too short, the zero pages after it.
+    void* base = mmap(nullptr, mappingLength_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) {
+        error = FileErrorMessage(path, errno);
+        close(fd);
+        return false;
+    }
+    mapping_ = base;
+    if (filePages > 0 && mmap(base, filePages, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE,
+                              fd, 0) == MAP_FAILED) {
+        error = FileErrorMessage(path, errno);
+        close(fd);
+        return false;
+    }
+    close(fd);
+    data_ = static_cast<char*>(base);
+    size_ = size;
+    return true;
+}
+
+void MappedFile::Release(std::size_t prefix) {
+    if (!mapping_) return;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t end = std::min(prefix, size_) / page * page;
+    if (end <= released_) return;
+    madvise(data_ + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
 }
 
 bool ReadTextFile(const std::filesystem::path& path, std::string& out, std::string& error) {

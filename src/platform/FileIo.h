@@ -119,6 +119,31 @@ void RemoveStaleTemporaries(const std::filesystem::path& target);
 void RemoveStaleTemporariesIn(const std::filesystem::path& folder,
                               std::unordered_set<std::string>* names = nullptr);
 
+// A file mapped read-only into memory and followed by at least `padding` readable bytes, for
+// parsers that read past the end in blocks. Release() hands back the pages of a prefix that was
+// read and is not needed any more: touched again they are read from the file, so the bytes
+// stay valid, but they no longer count against the process. A file that cannot be mapped (a
+// pipe) is read into memory instead, and Release() does nothing.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Open(const std::filesystem::path& path, std::size_t padding, std::string& error);
+    std::string_view Bytes() const { return {data_, size_}; }
+    void Release(std::size_t prefix);
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;
+    std::size_t mappingLength_ = 0;
+    std::size_t released_ = 0;
+    std::string copy_;  // a file that could not be mapped
+};
+
 // "path: reason" with the reason of a C library errno value.
 std::string FileErrorMessage(const std::filesystem::path& path, int err);
 

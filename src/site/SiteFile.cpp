@@ -153,98 +153,66 @@ void ArchiveWriter::Flush() {
 
 // ---- records
 
-void WriteProperties(ArchiveWriter& ar, const CDocProperties& p) {
-    ar.WriteString(p.m_strAuthor);
-    ar.WriteString(p.m_strBgBitmap);
-    ar.WriteString(p.m_strEmail);
-    ar.WriteInt(p.m_nExpireDays);
-    ar.WriteString(p.m_strImage);
-    ar.WriteString(p.m_strLineImage);
-    ar.WriteInt(p.m_bNew);
-    ar.WriteInt(p.m_bUpdated);
-    ar.WriteInt(static_cast<std::int32_t>(p.m_crText));
-    ar.WriteInt(static_cast<std::int32_t>(p.m_crBackground));
-    ar.WriteInt(static_cast<std::int32_t>(p.m_crLink));
-    ar.WriteInt(static_cast<std::int32_t>(p.m_crVisitedLink));
-    ar.WriteString(p.m_strLinkBullet);
-    ar.WriteInt(p.m_bConstruction);
-    ar.WriteString(p.m_strHomeButton);
-    ar.WriteString(p.m_strTemplate);
-    ar.WriteString(p.m_strBackButton);
-    ar.WriteString(p.m_strUpButton);
-    ar.WriteString(p.m_strConstructionImage);
-    ar.WriteString(p.m_strNewImage);
-    ar.WriteString(p.m_strUpdatedImage);
-    for (COLORREF c : p.m_crCustom) ar.WriteInt(static_cast<std::int32_t>(c));
+namespace {
+
+template <class R, std::size_t N>
+void WriteFields(ArchiveWriter& ar, const std::array<Field<R>, N>& fields, const R& record) {
+    for (const Field<R>& f : fields) {
+        switch (f.kind) {
+            case FieldKind::String:
+                ar.WriteString(record.*f.str);
+                break;
+            case FieldKind::Int:
+            case FieldKind::Flag:
+                ar.WriteInt(record.*f.num);
+                break;
+            case FieldKind::Colour:
+                ar.WriteInt(static_cast<std::int32_t>(record.*f.colour));
+                break;
+            case FieldKind::Colours:
+                for (COLORREF c : record.*f.colours) ar.WriteInt(static_cast<std::int32_t>(c));
+                break;
+        }
+    }
 }
 
-void ReadProperties(ArchiveReader& ar, CDocProperties& p) {
-    p.m_strAuthor = ar.ReadString();
-    p.m_strBgBitmap = ar.ReadString();
-    p.m_strEmail = ar.ReadString();
-    p.m_nExpireDays = ar.ReadInt();
-    p.m_strImage = ar.ReadString();
-    p.m_strLineImage = ar.ReadString();
-    p.m_bNew = ar.ReadInt();
-    p.m_bUpdated = ar.ReadInt();
-    p.m_crText = static_cast<COLORREF>(ar.ReadInt());
-    p.m_crBackground = static_cast<COLORREF>(ar.ReadInt());
-    p.m_crLink = static_cast<COLORREF>(ar.ReadInt());
-    p.m_crVisitedLink = static_cast<COLORREF>(ar.ReadInt());
-    p.m_strLinkBullet = ar.ReadString();
-    p.m_bConstruction = ar.ReadInt();
-    p.m_strHomeButton = ar.ReadString();
-    p.m_strTemplate = ar.ReadString();
-    p.m_strBackButton = ar.ReadString();
-    p.m_strUpButton = ar.ReadString();
-    p.m_strConstructionImage = ar.ReadString();
-    p.m_strNewImage = ar.ReadString();
-    p.m_strUpdatedImage = ar.ReadString();
-    for (COLORREF& c : p.m_crCustom) c = static_cast<COLORREF>(ar.ReadInt());
+template <class R, std::size_t N>
+void ReadFields(ArchiveReader& ar, const std::array<Field<R>, N>& fields, R& record) {
+    for (const Field<R>& f : fields) {
+        switch (f.kind) {
+            case FieldKind::String:
+                record.*f.str = ar.ReadString();
+                break;
+            case FieldKind::Int:
+            case FieldKind::Flag:
+                record.*f.num = ar.ReadInt();
+                break;
+            case FieldKind::Colour:
+                record.*f.colour = static_cast<COLORREF>(ar.ReadInt());
+                break;
+            case FieldKind::Colours:
+                for (COLORREF& c : record.*f.colours) c = static_cast<COLORREF>(ar.ReadInt());
+                break;
+        }
+    }
 }
+
+}  // namespace
+
+void WriteProperties(ArchiveWriter& ar, const CDocProperties& p) {
+    WriteFields(ar, kPropertyFields, p);
+}
+
+void ReadProperties(ArchiveReader& ar, CDocProperties& p) { ReadFields(ar, kPropertyFields, p); }
 
 void WriteNode(ArchiveWriter& ar, const CNode& n) {
-    ar.WriteString(n.m_strText);
-    ar.WriteInt(n.m_nType);
-    ar.WriteString(n.m_strName);
-    ar.WriteInt(n.m_nTextStyle);
-    ar.WriteInt(n.m_nNameStyle);
-    ar.WriteInt(n.m_tStamp);
-    const CDocInfo& i = n.m_Info;
-    ar.WriteString(i.m_strBgBitmap);
-    ar.WriteInt(i.m_nExpireDays);
-    ar.WriteString(i.m_strIcon);
-    ar.WriteString(i.m_strLineImage);
-    ar.WriteInt(i.m_bNew);
-    ar.WriteInt(static_cast<std::int32_t>(i.m_crText));
-    ar.WriteInt(static_cast<std::int32_t>(i.m_crBackground));
-    ar.WriteInt(static_cast<std::int32_t>(i.m_crLink));
-    ar.WriteInt(static_cast<std::int32_t>(i.m_crVisitedLink));
-    ar.WriteString(i.m_strTemplate);
-    ar.WriteInt(i.m_bConstruction);
-    ar.WriteInt(i.m_bUpdated);
+    WriteFields(ar, kNodeFields, n);
+    WriteFields(ar, kInfoFields, n.m_Info);
 }
 
 void ReadNode(ArchiveReader& ar, CNode& n, std::int32_t now) {
-    n.m_strText = ar.ReadString();
-    n.m_nType = ar.ReadInt();
-    n.m_strName = ar.ReadString();
-    n.m_nTextStyle = ar.ReadInt();
-    n.m_nNameStyle = ar.ReadInt();
-    n.m_tStamp = ar.ReadInt();
-    CDocInfo& i = n.m_Info;
-    i.m_strBgBitmap = ar.ReadString();
-    i.m_nExpireDays = ar.ReadInt();
-    i.m_strIcon = ar.ReadString();
-    i.m_strLineImage = ar.ReadString();
-    i.m_bNew = ar.ReadInt();
-    i.m_crText = static_cast<COLORREF>(ar.ReadInt());
-    i.m_crBackground = static_cast<COLORREF>(ar.ReadInt());
-    i.m_crLink = static_cast<COLORREF>(ar.ReadInt());
-    i.m_crVisitedLink = static_cast<COLORREF>(ar.ReadInt());
-    i.m_strTemplate = ar.ReadString();
-    i.m_bConstruction = ar.ReadInt();
-    i.m_bUpdated = ar.ReadInt();
+    ReadFields(ar, kNodeFields, n);
+    ReadFields(ar, kInfoFields, n.m_Info);
     n.ApplyBannerExpiry(now);
 }
 
@@ -336,6 +304,9 @@ void WriteSite(ArchiveWriter& ar, const CDocProperties& properties, const SiteTr
                std::string_view destDir, std::string_view spare) {
     WriteProperties(ar, properties);
     WriteTree(ar, tree);
+    // The generate settings, in the order of their fields (the caller's values, not a record's).
+    static_assert(kGenerateFields[0].str == &SiteContents::destDir &&
+                  kGenerateFields[1].str == &SiteContents::spare && kGenerateFields.size() == 2);
     ar.WriteString(destDir);
     ar.WriteString(spare);
     ar.Flush();
@@ -350,8 +321,7 @@ void ReadSite(ArchiveReader& ar, SiteContents& site, std::int32_t now) {
     if (!site.tree.Root()) {
         throw ArchiveError(treeStart, "the site has no items; a site needs at least its root page");
     }
-    site.destDir = ar.ReadString();
-    site.spare = ar.ReadString();
+    ReadFields(ar, kGenerateFields, site);
 }
 
 std::string SiteToBytes(const CDocProperties& properties, const SiteTree& tree,

@@ -13,6 +13,7 @@
 
 #include "site/DocProperties.h"
 #include "site/GenerateSettings.h"
+#include "site/SiteRecords.h"
 #include "site/SiteTree.h"
 
 namespace folio {
@@ -89,14 +90,6 @@ void WriteTree(ArchiveWriter& ar, const SiteTree& tree);
 // Reads the opcode stream into `tree`, which should be empty. Nodes are built as "with no
 // document" of `defaults` before their fields are read.
 void ReadTree(ArchiveReader& ar, SiteTree& tree, const CDocProperties& defaults, std::int32_t now);
-
-// A whole site as the file holds it.
-struct SiteContents {
-    CDocProperties properties;
-    SiteTree tree;
-    std::string destDir = kDefaultDestDir;
-    std::string spare;
-};
 
 void WriteSite(ArchiveWriter& ar, const CDocProperties& properties, const SiteTree& tree,
                std::string_view destDir, std::string_view spare);

@@ -1,139 +1,30 @@
 #include "site/SiteJson.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <simdjson.h>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
 #include <new>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
-#include "site/GenerateSettings.h"
+#include "site/JsonText.h"
+#include "site/SiteRecords.h"
 
 namespace folio {
 namespace {
-
-// ---- the shape of the document
-
-// What a member (or an array element) holds.
-enum class Slot {
-    String,
-    Int,     // signed 32-bit
-    Colour,  // unsigned 32-bit
-    Flag,    // boolean
-    Tag,     // an item's label (a string)
-    Site,    // the whole document (object)
-    Properties,
-    CustomColors,  // array of 16 colours
-    Items,         // array of items
-    Item,
-    Info,
-    Children,  // array of items
-    Generate,
-};
-
-// One member of an object: its key, what it holds and where it goes in the record R.
-template <class R>
-struct Member {
-    const char* name;
-    Slot slot;
-    std::string R::*str = nullptr;
-    std::int32_t R::*num = nullptr;  // Int and Flag
-    COLORREF R::*colour = nullptr;
-};
-
-template <class R>
-constexpr Member<R> Str(const char* name, std::string R::*p) {
-    return {name, Slot::String, p, nullptr, nullptr};
-}
-template <class R>
-constexpr Member<R> Int(const char* name, std::int32_t R::*p) {
-    return {name, Slot::Int, nullptr, p, nullptr};
-}
-template <class R>
-constexpr Member<R> Flag(const char* name, std::int32_t R::*p) {
-    return {name, Slot::Flag, nullptr, p, nullptr};
-}
-template <class R>
-constexpr Member<R> Colour(const char* name, COLORREF R::*p) {
-    return {name, Slot::Colour, nullptr, nullptr, p};
-}
-template <class R>
-constexpr Member<R> Sub(const char* name, Slot slot) {
-    return {name, slot, nullptr, nullptr, nullptr};
-}
-
-using P = CDocProperties;
-constexpr std::array kPropertyMembers = {
-    Str("author", &P::m_strAuthor),
-    Str("bgBitmap", &P::m_strBgBitmap),
-    Str("email", &P::m_strEmail),
-    Int("expireDays", &P::m_nExpireDays),
-    Str("image", &P::m_strImage),
-    Str("lineImage", &P::m_strLineImage),
-    Flag("new", &P::m_bNew),
-    Flag("updated", &P::m_bUpdated),
-    Flag("construction", &P::m_bConstruction),
-    Str("homeButton", &P::m_strHomeButton),
-    Str("template", &P::m_strTemplate),
-    Str("backButton", &P::m_strBackButton),
-    Str("linkBullet", &P::m_strLinkBullet),
-    Str("upButton", &P::m_strUpButton),
-    Str("constructionImage", &P::m_strConstructionImage),
-    Str("newImage", &P::m_strNewImage),
-    Str("updatedImage", &P::m_strUpdatedImage),
-    Colour("textColor", &P::m_crText),
-    Colour("backgroundColor", &P::m_crBackground),
-    Colour("linkColor", &P::m_crLink),
-    Colour("visitedLinkColor", &P::m_crVisitedLink),
-    Sub<P>("customColors", Slot::CustomColors),
-};
-
-constexpr std::array kItemMembers = {
-    Sub<CNode>("tag", Slot::Tag),           Int("type", &CNode::m_nType),
-    Str("name", &CNode::m_strName),         Str("text", &CNode::m_strText),
-    Int("textStyle", &CNode::m_nTextStyle), Int("nameStyle", &CNode::m_nNameStyle),
-    Int("stamp", &CNode::m_tStamp),         Sub<CNode>("info", Slot::Info),
-    Sub<CNode>("children", Slot::Children),
-};
-
-using I = CDocInfo;
-constexpr std::array kInfoMembers = {
-    Str("bgBitmap", &I::m_strBgBitmap),
-    Int("expireDays", &I::m_nExpireDays),
-    Str("icon", &I::m_strIcon),
-    Str("lineImage", &I::m_strLineImage),
-    Flag("new", &I::m_bNew),
-    Colour("textColor", &I::m_crText),
-    Colour("backgroundColor", &I::m_crBackground),
-    Colour("linkColor", &I::m_crLink),
-    Colour("visitedLinkColor", &I::m_crVisitedLink),
-    Str("template", &I::m_strTemplate),
-    Flag("construction", &I::m_bConstruction),
-    Flag("updated", &I::m_bUpdated),
-};
-
-constexpr std::array kSiteMembers = {
-    Sub<SiteContents>("properties", Slot::Properties),
-    Sub<SiteContents>("items", Slot::Items),
-    Sub<SiteContents>("generate", Slot::Generate),
-};
-
-constexpr std::array kGenerateMembers = {
-    Str("destDir", &SiteContents::destDir),
-    Str("spare", &SiteContents::spare),
-};
-
-// An item's members and its info's members share one mask of the members present.
-constexpr unsigned kInfoShift = kItemMembers.size();
-static_assert(kItemMembers.size() + kInfoMembers.size() <= 32);
-
-constexpr std::size_t kCustomColours = std::tuple_size_v<decltype(CDocProperties::m_crCustom)>;
 
 // ---- writing
 
@@ -173,71 +64,58 @@ class JsonWriter {
     // escaped, everything else as UTF-8.
     void String(std::string_view cp1252) {
         buffer_ += '"';
-        for (char ch : Cp1252ToUtf8(cp1252)) {
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-                case '"':
-                    buffer_ += "\\\"";
-                    break;
-                case '\\':
-                    buffer_ += "\\\\";
-                    break;
-                case '\b':
-                    buffer_ += "\\b";
-                    break;
-                case '\f':
-                    buffer_ += "\\f";
-                    break;
-                case '\n':
-                    buffer_ += "\\n";
-                    break;
-                case '\r':
-                    buffer_ += "\\r";
-                    break;
-                case '\t':
-                    buffer_ += "\\t";
-                    break;
-                default:
-                    if (c < 0x20) {
-                        static constexpr char kHex[] = "0123456789abcdef";
-                        buffer_ += "\\u00";
-                        buffer_ += kHex[c >> 4];
-                        buffer_ += kHex[c & 0xF];
-                    } else {
-                        buffer_ += ch;
-                    }
+        std::size_t run = 0;  // start of the bytes that are copied as they are
+        for (std::size_t i = 0; i < cp1252.size(); ++i) {
+            const auto c = static_cast<unsigned char>(cp1252[i]);
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+            buffer_.append(cp1252.data() + run, i - run);
+            run = i + 1;
+            if (c < 0x80) {
+                json::AppendEscaped(buffer_, c);
+            } else {
+                AppendUtf8(buffer_, Cp1252CodePoint(c));
             }
         }
+        buffer_.append(cp1252.data() + run, cp1252.size() - run);
         buffer_ += '"';
         if (buffer_.size() >= kBlock) Flush();
     }
 
-    // The scalar members of a record, each on its own line at `level`.
-    template <class R, std::size_t N>
-    void Members(std::size_t level, const std::array<Member<R>, N>& members, const R& record,
-                 bool first) {
-        for (const Member<R>& m : members) {
-            switch (m.slot) {
-                case Slot::String:
-                    Key(level, m.name, first);
-                    String(record.*m.str);
-                    break;
-                case Slot::Int:
-                    Key(level, m.name, first);
-                    Number(record.*m.num);
-                    break;
-                case Slot::Flag:
-                    Key(level, m.name, first);
-                    Bool(record.*m.num != 0);
-                    break;
-                case Slot::Colour:
-                    Key(level, m.name, first);
-                    Number(record.*m.colour);
-                    break;
-                default:
-                    continue;  // containers are written by the caller
-            }
+    // The members of a record in their JSON order, each on its own line at `level`.
+    template <const auto& kFields, class R>
+    void Members(std::size_t level, const R& record, bool first) {
+        static constexpr auto kOrder = JsonOrder(kFields);
+        for (std::size_t index : kOrder) {
+            const Field<R>& f = kFields[index];
+            Key(level, f.name, first);
             first = false;
+            switch (f.kind) {
+                case FieldKind::String:
+                    String(record.*f.str);
+                    break;
+                case FieldKind::Int:
+                    Number(record.*f.num);
+                    break;
+                case FieldKind::Flag:
+                    Bool(record.*f.num != 0);
+                    break;
+                case FieldKind::Colour:
+                    Number(record.*f.colour);
+                    break;
+                case FieldKind::Colours: {
+                    Raw("[");
+                    bool firstColour = true;
+                    for (COLORREF c : record.*f.colours) {
+                        if (!firstColour) Raw(",");
+                        firstColour = false;
+                        NewLine(level + 1);
+                        Number(c);
+                    }
+                    NewLine(level);
+                    Raw("]");
+                    break;
+                }
+            }
         }
     }
 
@@ -259,10 +137,10 @@ void WriteItemHead(JsonWriter& w, const SiteItem* item, std::size_t level) {
     w.Raw("{");
     w.Key(level + 1, "tag", true);
     w.String(item->Label());
-    w.Members(level + 1, kItemMembers, node, false);
+    w.Members<kNodeFields>(level + 1, node, false);
     w.Key(level + 1, "info", false);
     w.Raw("{");
-    w.Members(level + 2, kInfoMembers, node.m_Info, true);
+    w.Members<kInfoFields>(level + 2, node.m_Info, true);
     w.NewLine(level + 1);
     w.Raw("}");
     w.Key(level + 1, "children", false);
@@ -311,394 +189,6 @@ void WriteItems(JsonWriter& w, const SiteTree& tree) {
     }
 }
 
-// ---- reading
-
-std::string_view SlotExpectation(Slot slot) {
-    switch (slot) {
-        case Slot::String:
-        case Slot::Tag:
-            return "expected a string";
-        case Slot::Int:
-            return "expected an integer from -2147483648 to 2147483647";
-        case Slot::Colour:
-            return "expected a colour, an integer from 0 to 4294967295";
-        case Slot::Flag:
-            return "expected true or false";
-        case Slot::CustomColors:
-        case Slot::Items:
-        case Slot::Children:
-            return "expected an array";
-        default:
-            return "expected an object";
-    }
-}
-
-// The code point that starts at `offset` of valid UTF-8, as "U+XXXX".
-std::string CodePointName(std::string_view utf8, std::size_t offset) {
-    const auto b0 = static_cast<unsigned char>(utf8[offset]);
-    const int more = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0;
-    std::uint32_t cp = more == 3   ? b0 & 0x07u
-                       : more == 2 ? b0 & 0x0Fu
-                       : more == 1 ? b0 & 0x1Fu
-                                   : b0;
-    for (int k = 1; k <= more && offset + static_cast<std::size_t>(k) < utf8.size(); ++k) {
-        cp = cp << 6 |
-             (static_cast<unsigned char>(utf8[offset + static_cast<std::size_t>(k)]) & 0x3Fu);
-    }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-    return hex;
-}
-
-bool IsPlainKey(std::string_view key) {
-    if (key.empty()) return false;
-    for (char c : key) {
-        const bool ok =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-// Builds the site from the parser's events, keeping a stack of open containers instead of
-// recursing, so that any depth of nesting is read.
-class SiteSax {
-  public:
-    explicit SiteSax(SiteContents& site) : site_(site) { frames_.push_back({Slot::Site, 0}); }
-
-    // ---- parser events
-    bool null() {
-        BeginValue();
-        return Fail(SlotExpectation(Expected()));
-    }
-    bool boolean(bool value) {
-        BeginValue();
-        const Slot slot = Expected();
-        if (slot != Slot::Flag) return Fail(SlotExpectation(slot));
-        StoreNumber(value ? 1 : 0);
-        return EndValue();
-    }
-    bool number_integer(std::int64_t value) { return Number(value, true); }
-    bool number_unsigned(std::uint64_t value) {
-        return Number(
-            static_cast<std::int64_t>(std::min<std::uint64_t>(
-                value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))),
-            true);
-    }
-    bool number_float(double, const std::string&) { return Number(0, false); }
-    bool string(std::string& utf8) {
-        BeginValue();
-        const Slot slot = Expected();
-        if (slot != Slot::String && slot != Slot::Tag) return Fail(SlotExpectation(slot));
-        std::size_t bad = 0;
-        std::optional<std::string> text = Utf8ToCp1252(utf8, &bad);
-        if (!text) {
-            return Fail("character " + CodePointName(utf8, bad) +
-                        " cannot be held in Windows-1252 (at byte " + std::to_string(bad) +
-                        " of the string)");
-        }
-        Frame& f = frames_.back();
-        // A tag names a file and a title a page: neither can hold a NUL, which would cut them.
-        if (f.ctx == Slot::Item && text->find('\0') != std::string::npos &&
-            (slot == Slot::Tag || kItemMembers[f.member].str == &CNode::m_strName)) {
-            return Fail("the character U+0000 cannot stand in a tag or a name");
-        }
-        switch (f.ctx) {
-            case Slot::Properties:
-                site_.properties.*kPropertyMembers[f.member].str = std::move(*text);
-                break;
-            case Slot::Generate:
-                site_.*kGenerateMembers[f.member].str = std::move(*text);
-                break;
-            case Slot::Info:
-                f.item->Node()->m_Info.*kInfoMembers[f.member].str = std::move(*text);
-                break;
-            case Slot::Item:
-                if (slot == Slot::Tag) {
-                    site_.tree.SetLabel(f.item, std::move(*text));
-                } else {
-                    f.item->Node()->*kItemMembers[f.member].str = std::move(*text);
-                }
-                break;
-            default:
-                break;
-        }
-        return EndValue();
-    }
-    bool binary(nlohmann::json::binary_t&) {
-        BeginValue();
-        return Fail(SlotExpectation(Expected()));
-    }
-
-    bool start_object(std::size_t) {
-        BeginValue();
-        const Slot slot = Expected();
-        Frame child{slot, 0};
-        switch (slot) {
-            case Slot::Site:
-            case Slot::Properties:
-            case Slot::Generate:
-                break;
-            case Slot::Info:
-                child.item = frames_.back().item;
-                break;
-            case Slot::Item: {
-                // Inserted at once with a blank node, in the item's own allocation; members fill
-                // it, defaults come at the end.
-                child.item = site_.tree.Insert(frames_.back().item, InsertWhere::AtLast(), {},
-                                               CNode(site_.properties, false));
-                child.pending = pending_.size();
-                pending_.push_back({child.item, 0});
-                break;
-            }
-            default:
-                return Fail(SlotExpectation(slot));
-        }
-        return Push(child);
-    }
-    bool key(std::string& name) {
-        Frame& f = frames_.back();
-        path_.resize(f.pathMark);
-        if (IsPlainKey(name)) {
-            if (!path_.empty()) path_ += '.';
-            path_ += name;
-        } else {
-            path_ += '[';
-            path_ += nlohmann::json(name).dump();
-            path_ += ']';
-        }
-        const int index = FindMember(f.ctx, name);
-        if (index < 0) return Fail("unknown member");
-        if (f.seen & (1u << index)) return Fail("member given twice");
-        f.seen |= 1u << index;
-        f.member = index;
-        return true;
-    }
-    bool end_object() {
-        Frame f = frames_.back();
-        frames_.pop_back();
-        if (f.ctx == Slot::Item) {
-            pending_[f.pending].present |= f.seen;
-        } else if (f.ctx == Slot::Info) {
-            frames_.back().seen |= f.seen << kInfoShift;
-        }
-        return EndValue();
-    }
-    bool start_array(std::size_t) {
-        BeginValue();
-        const Slot slot = Expected();
-        Frame child{slot, 0};
-        switch (slot) {
-            case Slot::CustomColors:
-                break;
-            case Slot::Items:
-                child.item = nullptr;
-                break;
-            case Slot::Children:
-                child.item = frames_.back().item;
-                child.ctx = Slot::Items;
-                break;
-            default:
-                return Fail(SlotExpectation(slot));
-        }
-        return Push(child);
-    }
-    bool end_array() {
-        const Frame f = frames_.back();
-        if (f.ctx == Slot::CustomColors && f.index != kCustomColours) {
-            path_.resize(f.pathMark);
-            return Fail("expected " + std::to_string(kCustomColours) + " colours, found " +
-                        std::to_string(f.index));
-        }
-        frames_.pop_back();
-        return EndValue();
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& ex) {
-        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without the
-        // bracketed id.
-        std::string_view what = ex.what();
-        if (const auto close = what.find("] "); close != std::string_view::npos) {
-            what.remove_prefix(close + 2);
-        }
-        return Fail(std::string(what));
-    }
-
-    // After a successful parse: what was not given takes its default, then the load rules.
-    void Finish(std::int32_t now) {
-        std::map<std::int32_t, std::unique_ptr<CNode>> defaults;
-        for (const Pending& p : pending_) {
-            CNode& node = *p.item->Node();
-            auto& def = defaults[node.m_nType];
-            if (!def) def = NewObjectNode(site_.properties, node.m_nType, 0);
-            for (std::size_t i = 0; i < kItemMembers.size(); ++i) {
-                if (!(p.present & (1u << i))) CopyMember(kItemMembers[i], *def, node);
-            }
-            for (std::size_t i = 0; i < kInfoMembers.size(); ++i) {
-                if (!(p.present & (1u << (i + kInfoShift)))) {
-                    CopyMember(kInfoMembers[i], def->m_Info, node.m_Info);
-                }
-            }
-            node.ApplyBannerExpiry(now);
-            site_.tree.RefreshImages(p.item);
-        }
-    }
-
-    const std::string& Error() const { return error_; }
-
-  private:
-    struct Frame {
-        Slot ctx;                  // Site, Properties, Generate, Item, Info, Items, CustomColors
-        std::size_t pathMark = 0;  // length of the path of this container
-        int member = -1;           // object: the member whose value comes next
-        std::uint32_t seen = 0;    // object: the members given so far
-        std::size_t index = 0;     // array: the elements so far
-        SiteItem* item = nullptr;  // Item, Info: the item; Items: the parent (null: top level)
-        std::size_t pending = 0;   // Item: its entry in pending_
-    };
-    struct Pending {
-        SiteItem* item;
-        std::uint32_t present;
-    };
-
-    static int FindMember(Slot ctx, std::string_view name) {
-        auto find = [name](const auto& members) {
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                if (name == members[i].name) return static_cast<int>(i);
-            }
-            return -1;
-        };
-        switch (ctx) {
-            case Slot::Site:
-                return find(kSiteMembers);
-            case Slot::Properties:
-                return find(kPropertyMembers);
-            case Slot::Generate:
-                return find(kGenerateMembers);
-            case Slot::Item:
-                return find(kItemMembers);
-            case Slot::Info:
-                return find(kInfoMembers);
-            default:
-                return -1;
-        }
-    }
-
-    template <class R>
-    static void CopyMember(const Member<R>& m, const R& from, R& to) {
-        if (m.str) to.*m.str = from.*m.str;
-        if (m.num) to.*m.num = from.*m.num;
-        if (m.colour) to.*m.colour = from.*m.colour;
-    }
-
-    // What the next value must be.
-    Slot Expected() const {
-        const Frame& f = frames_.back();
-        switch (f.ctx) {
-            case Slot::Site:
-                // Before the document's object begins, the bottom frame stands for it.
-                return frames_.size() == 1 ? Slot::Site : kSiteMembers[f.member].slot;
-            case Slot::Properties:
-                return kPropertyMembers[f.member].slot;
-            case Slot::Generate:
-                return kGenerateMembers[f.member].slot;
-            case Slot::Item:
-                return kItemMembers[f.member].slot;
-            case Slot::Info:
-                return kInfoMembers[f.member].slot;
-            case Slot::CustomColors:
-                return Slot::Colour;
-            case Slot::Items:
-                return Slot::Item;
-            default:
-                return Slot::Site;
-        }
-    }
-
-    bool Push(Frame child) {
-        child.pathMark = path_.size();
-        frames_.push_back(child);
-        return true;
-    }
-
-    // An array element's path segment; members got theirs with the key.
-    void BeginValue() {
-        Frame& f = frames_.back();
-        if (f.ctx == Slot::Items || f.ctx == Slot::CustomColors) {
-            path_.resize(f.pathMark);
-            path_ += '[';
-            path_ += std::to_string(f.index);
-            path_ += ']';
-        }
-    }
-    bool EndValue() {
-        Frame& f = frames_.back();
-        path_.resize(f.pathMark);
-        ++f.index;
-        f.member = -1;
-        return true;
-    }
-
-    bool Number(std::int64_t value, bool integral) {
-        BeginValue();
-        const Slot slot = Expected();
-        std::int64_t lo = 0;
-        std::int64_t hi = 0;
-        if (slot == Slot::Int) {
-            lo = std::numeric_limits<std::int32_t>::min();
-            hi = std::numeric_limits<std::int32_t>::max();
-        } else if (slot == Slot::Colour) {
-            hi = std::numeric_limits<std::uint32_t>::max();
-        } else {
-            return Fail(SlotExpectation(slot));
-        }
-        if (!integral || value < lo || value > hi) return Fail(SlotExpectation(slot));
-        StoreNumber(value);
-        return EndValue();
-    }
-
-    // Stores an integer (already in range) or a flag into the current slot.
-    void StoreNumber(std::int64_t value) {
-        Frame& f = frames_.back();
-        const auto as32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-        auto store = [&](const auto& m, auto& record) {
-            if (m.num) record.*m.num = as32;
-            if (m.colour) record.*m.colour = static_cast<COLORREF>(value);
-        };
-        switch (f.ctx) {
-            case Slot::Properties:
-                store(kPropertyMembers[f.member], site_.properties);
-                break;
-            case Slot::Item:
-                store(kItemMembers[f.member], *f.item->Node());
-                break;
-            case Slot::Info:
-                store(kInfoMembers[f.member], f.item->Node()->m_Info);
-                break;
-            case Slot::CustomColors:
-                if (f.index < kCustomColours) {
-                    site_.properties.m_crCustom[f.index] = static_cast<COLORREF>(value);
-                }
-                break;
-            default:
-                break;
-        }
-    }
-
-    bool Fail(std::string_view reason) {
-        if (error_.empty()) {
-            error_ =
-                (path_.empty() ? std::string("top level") : path_) + ": " + std::string(reason);
-        }
-        return false;
-    }
-
-    SiteContents& site_;
-    std::vector<Frame> frames_;
-    std::vector<Pending> pending_;
-    std::string path_;
-    std::string error_;
-};
-
 }  // namespace
 
 void WriteSiteJson(const std::function<void(std::string_view)>& sink,
@@ -708,27 +198,19 @@ void WriteSiteJson(const std::function<void(std::string_view)>& sink,
     w.Raw("{");
     w.Key(1, "properties", true);
     w.Raw("{");
-    w.Members(2, kPropertyMembers, properties, true);
-    w.Key(2, "customColors", false);
-    w.Raw("[");
-    bool first = true;
-    for (COLORREF c : properties.m_crCustom) {
-        if (!first) w.Raw(",");
-        first = false;
-        w.NewLine(3);
-        w.Number(c);
-    }
-    w.NewLine(2);
-    w.Raw("]");
+    w.Members<kPropertyFields>(2, properties, true);
     w.NewLine(1);
     w.Raw("}");
     w.Key(1, "items", false);
     WriteItems(w, tree);
     w.Key(1, "generate", false);
     w.Raw("{");
-    w.Key(2, "destDir", true);
+    // The generate settings come as the caller's values, not as a record.
+    static_assert(kGenerateFields[0].str == &SiteContents::destDir &&
+                  kGenerateFields[1].str == &SiteContents::spare && kGenerateFields.size() == 2);
+    w.Key(2, kGenerateFields[0].name, true);
     w.String(destDir);
-    w.Key(2, "spare", false);
+    w.Key(2, kGenerateFields[1].name, false);
     w.String(spare);
     w.NewLine(1);
     w.Raw("}");
@@ -745,18 +227,551 @@ std::string SiteToJson(const CDocProperties& properties, const SiteTree& tree,
     return out;
 }
 
-bool SiteFromJson(std::string_view json, SiteContents& site, std::int32_t now, std::string& error) {
+// ---- reading
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+constexpr std::size_t kCustomColours = std::tuple_size_v<CustomColours>;
+
+// An item's members beside its node's fields, and where the members given are noted: the
+// node's fields first, then these three, then the info's fields.
+constexpr unsigned kTagBit = kNodeFields.size();
+constexpr unsigned kInfoBit = kTagBit + 1;
+constexpr unsigned kChildrenBit = kTagBit + 2;
+constexpr unsigned kInfoShift = kTagBit + 3;
+static_assert(kInfoShift + kInfoFields.size() <= 32);
+static_assert(kPropertyFields.size() <= 32);
+
+const char* Expectation(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::String:
+            return "expected a string";
+        case FieldKind::Int:
+            return "expected an integer from -2147483648 to 2147483647";
+        case FieldKind::Colour:
+            return "expected a colour, an integer from 0 to 4294967295";
+        case FieldKind::Flag:
+            return "expected true or false";
+        case FieldKind::Colours:
+            break;
+    }
+    return "expected an array";
+}
+constexpr const char* kExpectObject = "expected an object";
+constexpr const char* kExpectArray = "expected an array";
+
+std::string CodePointName(std::uint32_t cp) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+    return hex;
+}
+
+// The index of the field called `name`, or -1. The search starts at the member that follows
+// the one found last (`next`, a place in the JSON order), which is where the writer puts it.
+template <const auto& kFields>
+int FindField(std::string_view name, std::size_t& next) {
+    constexpr std::size_t kCount = kFields.size();
+    static constexpr auto kOrder = JsonOrder(kFields);
+    static constexpr auto kNames = [] {
+        std::array<std::string_view, kCount> names{};
+        for (std::size_t i = 0; i < kCount; ++i) names[i] = kFields[i].name;
+        return names;
+    }();
+    for (std::size_t k = 0; k < kCount; ++k) {
+        const std::size_t place = (next + k) % kCount;
+        const std::size_t index = kOrder[place];
+        if (kNames[index] == name) {
+            next = place + 1;
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+template <class R>
+void CopyField(const Field<R>& f, const R& from, R& to) {
+    if (f.str) to.*f.str = from.*f.str;
+    if (f.num) to.*f.num = from.*f.num;
+    if (f.colour) to.*f.colour = from.*f.colour;
+    if (f.colours) to.*f.colours = from.*f.colours;
+}
+
+// Reads a site from the On-Demand parser's document. Containers of items are kept on a stack
+// of their own, so that any depth of nesting is read without recursion. A failure leaves the
+// reason in Error(); one found in the text's syntax (by the parser, or while decoding a
+// string) is marked so, and its place is then found by FindSyntaxError.
+class SiteReader {
+  public:
+    // `mapping`, when given, holds `text`: what was read of it is handed back as reading goes on.
+    SiteReader(std::string_view text, SiteContents& site, MappedFile* mapping)
+        : text_(text), site_(site), mapping_(mapping) {}
+
+    bool Read(od::document& doc) {
+        od::object top;
+        if (const auto e = doc.get_object().get(top)) {
+            od::json_type type{};
+            if (e == simdjson::INCORRECT_TYPE && !doc.type().get(type)) {
+                return Fail(kExpectObject, 0);
+            }
+            return Parser(e);
+        }
+        std::uint32_t seen = 0;
+        for (auto result : top) {
+            od::field member;
+            if (const auto e = std::move(result).get(member)) return Parser(e);
+            std::string_view name;
+            if (!Key(member, 0, name)) return false;
+            const int index = name == "properties" ? 0
+                              : name == "items"    ? 1
+                              : name == "generate" ? 2
+                                                   : -1;
+            if (!Member(index, seen)) return false;
+            od::value& value = member.value();
+            bool ok = true;
+            if (index == 0) {
+                std::uint32_t given = 0;
+                ok = ReadRecord<kPropertyFields>(value, site_.properties, given);
+            } else if (index == 1) {
+                ok = ReadItems(value);
+            } else {
+                std::uint32_t given = 0;
+                ok = ReadRecord<kGenerateFields>(value, site_, given);
+            }
+            if (!ok) return false;
+            path_.clear();
+        }
+        // Nothing may follow the document's object.
+        const char* rest = nullptr;
+        if (!doc.current_location().get(rest)) return Parser(simdjson::TRAILING_CONTENT);
+        return true;
+    }
+
+    // After a successful read: what was not given takes its default, then the load rules.
+    void Finish(std::int32_t now) {
+        std::map<std::int32_t, std::unique_ptr<CNode>> defaults;
+        for (const Pending& p : pending_) {
+            CNode& node = *p.item->Node();
+            if (p.present != kAllPresent) {
+                auto& def = defaults[node.m_nType];
+                if (!def) def = NewObjectNode(site_.properties, node.m_nType, 0);
+                for (std::size_t i = 0; i < kNodeFields.size(); ++i) {
+                    if (!(p.present & (1u << i))) CopyField(kNodeFields[i], *def, node);
+                }
+                for (std::size_t i = 0; i < kInfoFields.size(); ++i) {
+                    if (!(p.present & (1u << (i + kInfoShift)))) {
+                        CopyField(kInfoFields[i], def->m_Info, node.m_Info);
+                    }
+                }
+            }
+            node.ApplyBannerExpiry(now);
+            site_.tree.RefreshImages(p.item);
+        }
+    }
+
+    const std::string& Error() const { return error_; }
+    // The failure lies in the text's syntax: its place is to be found.
+    bool SyntaxFault() const { return syntax_; }
+    // For a failure of the site's shape: the offset where the value or name that broke it
+    // ends; a fault of syntax before it is reported instead, as it comes first in the text.
+    std::size_t FaultEnd() const { return faultEnd_; }
+
+  private:
+    static constexpr std::uint32_t kAllPresent =
+        ((1u << kNodeFields.size()) - 1) | (1u << kTagBit) | (1u << kInfoBit) |
+        (1u << kChildrenBit) | (((1u << kInfoFields.size()) - 1) << kInfoShift);
+
+    struct Pending {
+        SiteItem* item;
+        std::uint32_t present;
+    };
+
+    // One open container of the item tree: an array of items, or an item's object.
+    struct Frame {
+        Frame(bool isArray, SiteItem* item, std::size_t mark)
+            : array(isArray), owner(item), pathMark(mark) {}
+        bool array;
+        SiteItem* owner;  // array: the parent of its items (null: the top level); object: the item
+        std::size_t pathMark;
+        std::size_t index = 0;  // array: the items so far
+        bool started = false;   // the iterator stands on an element already read
+        od::array_iterator element{};
+        od::array_iterator elementsEnd{};
+        od::object_iterator member{};
+        od::object_iterator membersEnd{};
+        std::size_t pending = 0;  // object: its entry in pending_
+    };
+
+    std::size_t OffsetOf(const char* p) const {
+        return p >= text_.data() && p <= text_.data() + text_.size()
+                   ? static_cast<std::size_t>(p - text_.data())
+                   : text_.size();
+    }
+
+    bool Fail(std::string_view reason, std::size_t end) {
+        error_ = PathText() + ": " + std::string(reason);
+        faultEnd_ = end;
+        return false;
+    }
+    // The parser refused the text.
+    bool Parser(simdjson::error_code e) {
+        syntax_ = true;
+        error_ = PathText() + ": parse error: " + simdjson::error_message(e);
+        return false;
+    }
+    // A value is not of the kind its member holds; a fault inside its own token comes first.
+    bool WrongType(od::value& value, std::string_view reason) {
+        const std::string_view token = value.raw_json_token();
+        return Fail(reason, OffsetOf(token.data()) + std::max<std::size_t>(token.size(), 1));
+    }
+
+    // A member name, checked and added to the path (which is cut back to `mark` first).
+    bool Key(od::field& member, std::size_t mark, std::string_view& name) {
+        CutPath(mark);
+        const std::size_t start = OffsetOf(member.key().raw());
+        // Names are plain text between quotes but for a rare escape.
+        std::size_t end = start;
+        while (end < text_.size() && text_[end] != '"' && text_[end] != '\\' &&
+               static_cast<unsigned char>(text_[end]) >= 0x20) {
+            ++end;
+        }
+        if (end < text_.size() && text_[end] == '"') {
+            name = text_.substr(start, end - start);
+            keyEnd_ = end + 1;
+        } else {
+            std::string decoded;
+            const json::StringResult r = json::DecodeUtf8(text_.substr(start), &decoded);
+            if (r.status != json::StringResult::Ok) {
+                syntax_ = true;
+                error_ = PathText() + ": parse error";
+                return false;
+            }
+            keyEnd_ = start + r.end;
+            escapedKeys_.push_back(std::move(decoded));
+            name = escapedKeys_.back();
+        }
+        path_.push_back({name, 0});
+        return true;
+    }
+    // Notes member `index` as given, refusing names outside the shape and names given twice.
+    bool Member(int index, std::uint32_t& seen) {
+        if (index < 0) return Fail("unknown member", keyEnd_);
+        if (seen & (1u << index)) return Fail("member given twice", keyEnd_);
+        seen |= 1u << index;
+        return true;
+    }
+
+    bool String(od::value& value, std::string& out) {
+        od::raw_json_string raw;
+        if (const auto e = value.get_raw_json_string().get(raw)) {
+            return e == simdjson::INCORRECT_TYPE ? WrongType(value, "expected a string")
+                                                 : Parser(e);
+        }
+        const std::size_t start = OffsetOf(raw.raw());
+        const json::StringResult r = json::DecodeCp1252(text_.substr(start), scratch_);
+        if (r.status == json::StringResult::Syntax) {
+            syntax_ = true;
+            error_ = PathText() + ": parse error";
+            return false;
+        }
+        if (r.status == json::StringResult::NotCp1252) {
+            return Fail("character " + CodePointName(r.codePoint) +
+                            " cannot be held in Windows-1252 (at byte " +
+                            std::to_string(r.utf8Offset) + " of the string)",
+                        start + r.end + 1);
+        }
+        out.assign(scratch_);
+        return true;
+    }
+
+    // An integer in [lo, hi]; anything else that is a number, or not a number, is refused
+    // with `reason`.
+    bool Integer(od::value& value, std::int64_t lo, std::int64_t hi, const char* reason,
+                 std::int64_t& out) {
+        if (lo < 0) {
+            if (!value.get_int64().get(out) && out >= lo && out <= hi) return true;
+        } else {
+            std::uint64_t u = 0;
+            if (!value.get_uint64().get(u) && u <= static_cast<std::uint64_t>(hi)) {
+                out = static_cast<std::int64_t>(u);
+                return true;
+            }
+        }
+        return WrongType(value, reason);
+    }
+
+    // One member's value into its field of `record`.
+    template <class R>
+    bool ReadField(od::value& value, const Field<R>& f, R& record) {
+        const char* reason = Expectation(f.kind);
+        std::int64_t number = 0;
+        switch (f.kind) {
+            case FieldKind::String:
+                return String(value, record.*f.str);
+            case FieldKind::Int:
+                if (!Integer(value, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max(), reason, number)) {
+                    return false;
+                }
+                record.*f.num = static_cast<std::int32_t>(number);
+                return true;
+            case FieldKind::Colour:
+                if (!Integer(value, 0, std::numeric_limits<std::uint32_t>::max(), reason, number)) {
+                    return false;
+                }
+                record.*f.colour = static_cast<COLORREF>(number);
+                return true;
+            case FieldKind::Flag: {
+                bool flag = false;
+                if (value.get_bool().get(flag)) return WrongType(value, reason);
+                record.*f.num = flag ? 1 : 0;
+                return true;
+            }
+            case FieldKind::Colours:
+                return Colours(value, record.*f.colours);
+        }
+        return false;
+    }
+
+    bool Colours(od::value& value, CustomColours& colours) {
+        od::array array;
+        if (const auto e = value.get_array().get(array)) {
+            return e == simdjson::INCORRECT_TYPE ? WrongType(value, kExpectArray) : Parser(e);
+        }
+        const std::size_t arrayStart = OffsetOf(value.raw_json_token().data());
+        const std::size_t mark = path_.size();
+        std::size_t count = 0;
+        for (auto result : array) {
+            od::value element;
+            if (const auto e = std::move(result).get(element)) return Parser(e);
+            CutPath(mark);
+            path_.push_back({{}, count});
+            std::int64_t number = 0;
+            if (!Integer(element, 0, std::numeric_limits<std::uint32_t>::max(),
+                         Expectation(FieldKind::Colour), number)) {
+                return false;
+            }
+            if (count < kCustomColours) colours[count] = static_cast<COLORREF>(number);
+            ++count;
+        }
+        CutPath(mark);
+        if (count != kCustomColours) {
+            return Fail("expected " + std::to_string(kCustomColours) + " colours, found " +
+                            std::to_string(count),
+                        arrayStart + 1);
+        }
+        return true;
+    }
+
+    // An object whose members are the fields of `record`; `given` receives the members given.
+    template <const auto& kFields, class R>
+    bool ReadRecord(od::value& value, R& record, std::uint32_t& given) {
+        od::object object;
+        if (const auto e = value.get_object().get(object)) {
+            return e == simdjson::INCORRECT_TYPE ? WrongType(value, kExpectObject) : Parser(e);
+        }
+        const std::size_t mark = path_.size();
+        std::size_t next = 0;
+        for (auto result : object) {
+            od::field member;
+            if (const auto e = std::move(result).get(member)) return Parser(e);
+            std::string_view name;
+            if (!Key(member, mark, name)) return false;
+            const int index = FindField<kFields>(name, next);
+            if (!Member(index, given)) return false;
+            od::value& v = member.value();
+            if (!ReadField(v, kFields[static_cast<std::size_t>(index)], record)) return false;
+        }
+        CutPath(mark);
+        return true;
+    }
+
+    // Starts reading the array of items in `value`, whose items go under `parent`.
+    bool OpenItems(od::value& value, SiteItem* parent) {
+        od::array array;
+        if (const auto e = value.get_array().get(array)) {
+            return e == simdjson::INCORRECT_TYPE ? WrongType(value, kExpectArray) : Parser(e);
+        }
+        Frame f{true, parent, path_.size()};
+        if (const auto e = array.begin().get(f.element)) return Parser(e);
+        if (const auto e = array.end().get(f.elementsEnd)) return Parser(e);
+        frames_.push_back(f);
+        return true;
+    }
+
+    // Starts reading the item in `value`: inserted at once with a blank node, in its own
+    // allocation; its members fill it, and the defaults come at the end.
+    bool OpenItem(od::value& value, SiteItem* parent) {
+        od::object object;
+        if (const auto e = value.get_object().get(object)) {
+            return e == simdjson::INCORRECT_TYPE ? WrongType(value, kExpectObject) : Parser(e);
+        }
+        Frame f{false, nullptr, path_.size()};
+        if (const auto e = object.begin().get(f.member)) return Parser(e);
+        if (const auto e = object.end().get(f.membersEnd)) return Parser(e);
+        f.owner =
+            site_.tree.Insert(parent, InsertWhere::AtLast(), {}, CNode(site_.properties, false));
+        // Everything before this item is in the site now: its text need not stay in memory,
+        // so that the text and the site it becomes are not held whole at the same time.
+        if (mapping_ && pending_.size() % kReleaseEvery == 0) {
+            mapping_->Release(OffsetOf(value.raw_json_token().data()));
+        }
+        f.pending = pending_.size();
+        pending_.push_back({f.owner, 0});
+        frames_.push_back(f);
+        return true;
+    }
+
+    // One member of the item of frame `f`; "children" opens a frame of its own.
+    bool ItemMember(Frame& f, od::field& member) {
+        std::string_view name;
+        if (!Key(member, f.pathMark, name)) return false;
+        std::uint32_t& seen = pending_[f.pending].present;
+        SiteItem* item = f.owner;
+        od::value& value = member.value();
+        if (name == "tag") {
+            if (!Member(static_cast<int>(kTagBit), seen)) return false;
+            std::string tag;
+            if (!String(value, tag)) return false;
+            if (tag.find('\0') != std::string::npos) {
+                return Fail("the character U+0000 cannot stand in a tag or a name", 0);
+            }
+            site_.tree.SetLabel(item, std::move(tag));
+            return true;
+        }
+        if (name == "info") {
+            if (!Member(static_cast<int>(kInfoBit), seen)) return false;
+            std::uint32_t given = 0;
+            if (!ReadRecord<kInfoFields>(value, item->Node()->m_Info, given)) return false;
+            seen |= given << kInfoShift;
+            return true;
+        }
+        if (name == "children") {
+            if (!Member(static_cast<int>(kChildrenBit), seen)) return false;
+            return OpenItems(value, item);
+        }
+        const int index = FindField<kNodeFields>(name, nextNodeField_);
+        if (!Member(index, seen)) return false;
+        const Field<CNode>& field = kNodeFields[static_cast<std::size_t>(index)];
+        CNode& node = *item->Node();
+        if (!ReadField(value, field, node)) return false;
+        // A title names a page: it cannot hold a NUL, which would cut it.
+        if (field.str == &CNode::m_strName && node.m_strName.find('\0') != std::string::npos) {
+            return Fail("the character U+0000 cannot stand in a tag or a name", 0);
+        }
+        return true;
+    }
+
+    // The "items" array and everything below it.
+    bool ReadItems(od::value& value) {
+        if (!OpenItems(value, nullptr)) return false;
+        while (!frames_.empty()) {
+            Frame& f = frames_.back();
+            if (f.array) {
+                if (f.started) {
+                    ++f.element;
+                    ++f.index;
+                }
+                f.started = true;
+                CutPath(f.pathMark);
+                if (!(f.element != f.elementsEnd)) {
+                    frames_.pop_back();
+                    continue;
+                }
+                od::value element;
+                if (const auto e = (*f.element).get(element)) return Parser(e);
+                path_.push_back({{}, f.index});
+                if (!OpenItem(element, f.owner)) return false;
+            } else {
+                if (f.started) ++f.member;
+                f.started = true;
+                CutPath(f.pathMark);
+                if (!(f.member != f.membersEnd)) {
+                    frames_.pop_back();
+                    continue;
+                }
+                od::field member;
+                if (const auto e = (*f.member).get(member)) return Parser(e);
+                if (!ItemMember(f, member)) return false;
+            }
+        }
+        return true;
+    }
+
+    static constexpr std::size_t kReleaseEvery = 1024;  // items
+
+    std::string_view text_;
+    SiteContents& site_;
+    MappedFile* mapping_;
+    std::vector<Frame> frames_;
+    std::vector<Pending> pending_;
+    // The path of the value being read: member names, and element indexes (no name).
+    struct Segment {
+        std::string_view name;
+        std::size_t index;
+    };
+    std::string PathText() const {
+        std::string text;
+        for (const Segment& s : path_) {
+            if (s.name.data()) {
+                json::AppendKey(text, s.name);
+            } else {
+                text += '[' + std::to_string(s.index) + ']';
+            }
+        }
+        return text.empty() ? "top level" : text;
+    }
+    void CutPath(std::size_t mark) {
+        if (path_.size() > mark)
+            path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(mark), path_.end());
+    }
+    std::vector<Segment> path_;
+    std::deque<std::string> escapedKeys_;  // names with escapes, decoded; the path points here
+    std::string scratch_;
+    std::size_t keyEnd_ = 0;
+    std::size_t nextNodeField_ = 0;
+    std::string error_;
+    bool syntax_ = false;
+    std::size_t faultEnd_ = 0;
+};
+
+// Reads `json`, which is followed by at least SIMDJSON_PADDING readable bytes.
+bool ReadPadded(std::string_view json, MappedFile* mapping, SiteContents& site, std::int32_t now,
+                std::string& error) {
     try {
         // What the text leaves out is a new document's.
         site.properties = CDocProperties{};
         site.destDir = kDefaultDestDir;
         site.spare.clear();
-        SiteSax sax(site);
-        if (!nlohmann::json::sax_parse(json.begin(), json.end(), &sax)) {
-            error = sax.Error().empty() ? "invalid JSON" : sax.Error();
+        od::parser parser;
+        SiteReader reader(json, site, mapping);
+        od::document doc;
+        bool ok = false;
+        bool syntaxFault = true;
+        if (const auto e =
+                parser.iterate(json.data(), json.size(), json.size() + simdjson::SIMDJSON_PADDING)
+                    .get(doc)) {
+            if (e == simdjson::MEMALLOC) {
+                error = "not enough memory to read the site";
+                return false;
+            }
+            error = std::string("top level: parse error: ") + simdjson::error_message(e);
+        } else {
+            ok = reader.Read(doc);
+            error = reader.Error();
+            syntaxFault = reader.SyntaxFault();
+        }
+        if (!ok) {
+            // The first fault in the text wins: one of syntax, or one of the site's shape.
+            const auto syntax = json::FindSyntaxError(json);
+            if (syntax && (syntaxFault || syntax->offset < reader.FaultEnd())) {
+                error = (syntax->path.empty() ? std::string("top level") : syntax->path) + ": " +
+                        json::ParseErrorMessage(json, syntax->offset, syntax->reason);
+            }
             return false;
         }
-        sax.Finish(now);
+        reader.Finish(now);
         // A site document always holds its root: the file format has no way to say "no items"
         // (its first opcode announces one), so a site without any is refused here.
         if (!site.tree.Root()) {
@@ -764,19 +779,27 @@ bool SiteFromJson(std::string_view json, SiteContents& site, std::int32_t now, s
             return false;
         }
         return true;
-    } catch (const nlohmann::json::exception& e) {
-        error = std::string("invalid JSON: ") + e.what();
     } catch (const std::bad_alloc&) {
         error = "not enough memory to read the site";
     }
     return false;
 }
 
+}  // namespace
+
+bool SiteFromJson(std::string_view json, SiteContents& site, std::int32_t now, std::string& error) {
+    std::string padded;
+    padded.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+    padded.assign(json);
+    padded.append(simdjson::SIMDJSON_PADDING, ' ');
+    return ReadPadded(std::string_view(padded.data(), json.size()), nullptr, site, now, error);
+}
+
 bool LoadSiteJsonFile(const std::filesystem::path& path, SiteContents& site, std::int32_t now,
                       std::string& error) {
-    std::string text;
-    if (!ReadWholeFile(path, text, error)) return false;
-    if (!SiteFromJson(text, site, now, error)) {
+    MappedFile file;
+    if (!file.Open(path, simdjson::SIMDJSON_PADDING, error)) return false;
+    if (!ReadPadded(file.Bytes(), &file, site, now, error)) {
         error = path.string() + ": " + error;
         return false;
     }

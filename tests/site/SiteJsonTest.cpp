@@ -305,6 +305,37 @@ TEST(SiteJsonMalformed, NamesThePathAndTheLine) {
     }
 }
 
+// What the grammar forbids is refused, wherever the parser would have let it pass, and the fault
+// is placed in the value it sits in; a fault of the site's shape earlier in the text comes first.
+TEST(SiteJsonMalformed, GrammarFaultsAreRefusedAtTheirPlace) {
+    struct Case {
+        std::string json;
+        std::string prefix;
+    };
+    const std::vector<Case> cases = {
+        {R"({"items":[{"tag":"a",}]})", "items[0]: parse error at line 1, column 22"},
+        {R"({"items":[{"tag":"a" "type":1}]})", "items[0]: parse error at line 1"},
+        {R"({"items":[{"tag" "a"}]})", "items[0].tag: parse error at line 1"},
+        {R"({"items":[{"type":01}]})", "items[0]: parse error at line 1"},
+        {R"({"items":[{"type":-}]})", "items[0].type: parse error at line 1"},
+        {R"({"properties":{"new":tru}})", "properties.new: parse error at line 1"},
+        {R"({"properties":{"customColors":[1,,2]}})",
+         "properties.customColors: parse error at line 1"},
+        {R"({"items":[{"tag":"a\q"}]})", "items[0].tag: parse error at line 1"},
+        {R"({"items":[{"tag":"\u12"}]})", "items[0].tag: parse error at line 1"},
+        {"{\"items\":[{\"tag\":\"a\tb\"}]}", "items[0].tag: parse error at line 1"},
+        {"{\"items\":[{\"tag\":\"x\"}]}\n\n  x", "top level: parse error at line 3, column 3"},
+        {R"({"items":[{"type":"0"}], "x":tru})",
+         "items[0].type: expected an integer from -2147483648 to 2147483647"},
+        {R"({"items":[{"type":0}], "generate":{"spare":"\ud800"}, "x":1})",
+         "generate.spare: parse error at line 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = JsonError(c.json);
+        EXPECT_EQ(error.substr(0, c.prefix.size()), c.prefix) << c.json << "\n" << error;
+    }
+}
+
 // A member missing from an item takes what an object of that kind inserted into this document
 // would have, stamped 0 with no children; the document's properties apply wherever they stand.
 TEST(SiteJsonDefaults, MissingItemMembersTakeAnInsertedObjectsValues) {

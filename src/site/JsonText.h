@@ -1,0 +1,49 @@
+// What the JSON site reader checks in the text itself: string values, decoded straight into
+// the site's Windows-1252 (or into UTF-8 for member names), and, when the parser has refused a
+// text, the place of the first fault with the path of the value it sits in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace folio::json {
+
+struct StringResult {
+    enum Status { Ok, Syntax, NotCp1252 } status = Ok;
+    // Ok: the offset just past the closing quote; Syntax: the offset of the fault.
+    std::size_t end = 0;
+    const char* reason = "";      // Syntax
+    std::uint32_t codePoint = 0;  // NotCp1252: the character
+    std::size_t utf8Offset = 0;   // NotCp1252: its byte offset in the string's UTF-8
+};
+
+// Decodes the JSON string whose text starts at `text` (just after its opening quote), checking
+// its escapes and its UTF-8, into Windows-1252 in `out` (replaced). Offsets are from `text`.
+StringResult DecodeCp1252(std::string_view text, std::string& out);
+// The same into UTF-8 (`out` may be null to check only); never NotCp1252.
+StringResult DecodeUtf8(std::string_view text, std::string* out);
+
+// Appends a byte as a JSON string holds it: quote, backslash and control characters escaped,
+// any other byte as it is.
+void AppendEscaped(std::string& out, unsigned char c);
+
+// Appends a member name to a JSON path: ".name", or ["name"] for a name that is not a plain
+// identifier.
+void AppendKey(std::string& path, std::string_view key);
+
+struct SyntaxError {
+    std::size_t offset = 0;
+    std::string path;  // the value the fault sits in; empty at the top level
+    std::string reason;
+};
+
+// The first place where `text` is not one JSON value with nothing but white space around it.
+std::optional<SyntaxError> FindSyntaxError(std::string_view text);
+
+// "parse error at line L, column C: reason" for a fault at `offset` of `text`.
+std::string ParseErrorMessage(std::string_view text, std::size_t offset, std::string_view reason);
+
+}  // namespace folio::json
