@@ -5,13 +5,16 @@ Builds, in a work directory,
 - site.json and site.fol (converted by folio32 convert): 10,000 pages in a tree about 10 wide; each page has a title, a 300-byte text, two
   paragraphs and a link; the first page's text holds the table-of-contents macro (its output
   grows with the square of the site, so no other page has it); the Default templates;
-- pack.bin: the files one generation writes, for the write baseline (bench_write_files), which
-  writes the same files with the same bytes and nothing else;
+- pack.bin: the files one generation writes, for the stdio baseline (bench_write_files:
+  fopen, fwrite, fclose) and the floor (bench_write_floor: open, one write, close, into a folder
+  it makes), which write the same files with the same bytes and nothing else;
 - hugo/: a Hugo site of the same shape and size: one layout, the same pages as plain HTML
   content, no sitemap, RSS, taxonomies, sections or home list, one .html file per page.
-Then times the generation from site.fol (the site document) and from site.json, the baseline
-and Hugo in the same run, REPEAT times each in rotating order, and reports the
-medians and the ratios. Wall time of each process, output directories emptied beforehand.
+Then times the fresh generation from site.fol (the site document) and from site.json (into an
+empty folder), the regeneration of each into a folder that holds the same pages already, the two
+baselines and Hugo in the same run, REPEAT times each in rotating order, and reports the medians
+and their ratios to the floor and to the stdio baseline, side by side. Wall time of each
+process.
 """
 import argparse
 import json
@@ -163,11 +166,13 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--folio32", required=True, help="the folio32 program")
     ap.add_argument("--writer", required=True, help="the bench_write_files program")
+    ap.add_argument("--floor", help="the bench_write_floor program (default: beside --writer)")
     ap.add_argument("--resources", required=True, help="the share/ folder")
     ap.add_argument("--work", required=True, help="a scratch directory")
     ap.add_argument("--repeat", type=int, default=5)
     ap.add_argument("--hugo", default=shutil.which("hugo"))
     args = ap.parse_args()
+    floor_program = args.floor or os.path.join(os.path.dirname(args.writer), "bench_write_floor")
 
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
@@ -175,26 +180,39 @@ def main():
     build_site(site)
     fol = os.path.join(work, "site.fol")
     subprocess.run([args.folio32, "convert", site, fol], check=True, stdout=subprocess.DEVNULL)
-    gen_out, base_out = os.path.join(work, "out-folio32"), os.path.join(work, "out-baseline")
-    json_out = os.path.join(work, "out-folio32-json")
-    hugo_src, hugo_out = os.path.join(work, "hugo"), os.path.join(work, "out-hugo")
+    pack = os.path.join(work, "pack.bin")
+
     def generate_cmd(source, dest):
         return [args.folio32, "generate", source, "--dest", dest, "--resources", args.resources,
                 "--quiet"]
 
-    generate = generate_cmd(fol, gen_out)
-    baseline = [args.writer, os.path.join(work, "pack.bin"), base_out]
+    def out(name):
+        return os.path.join(work, "out-" + name)
 
-    # One untimed generation makes the baseline's pack and warms the caches.
-    fresh(gen_out)
-    subprocess.run(generate, check=True, stdout=subprocess.DEVNULL)
-    count, size = make_pack(gen_out, os.path.join(work, "pack.bin"))
-    runs = {"folio32 generate": (generate, gen_out), "write baseline": (baseline, base_out),
-            "generate (json)": (generate_cmd(site, json_out), json_out)}
+    # Each run: its command, its folder, and how the folder is prepared before each run:
+    # "fresh" (empty), "absent" (the program makes it) or "keep" (holds the previous run's
+    # pages, so that folio32 finds every page unchanged).
+    runs = {
+        "generate (.fol)": (generate_cmd(fol, out("fol")), out("fol"), "fresh"),
+        "generate (json)": (generate_cmd(site, out("json")), out("json"), "fresh"),
+        "regenerate (.fol)": (generate_cmd(fol, out("regen-fol")), out("regen-fol"), "keep"),
+        "regenerate (json)": (generate_cmd(site, out("regen-json")), out("regen-json"), "keep"),
+        "stdio baseline": ([args.writer, pack, out("stdio")], out("stdio"), "fresh"),
+        "floor": ([floor_program, pack, out("floor")], out("floor"), "absent"),
+    }
+
+    # One untimed generation makes the pack and warms the caches; the folders of the
+    # regenerations get their pages.
+    fresh(out("fol"))
+    subprocess.run(runs["generate (.fol)"][0], check=True, stdout=subprocess.DEVNULL)
+    count, size = make_pack(out("fol"), pack)
+    for name in ("regenerate (.fol)", "regenerate (json)"):
+        fresh(runs[name][1])
+        subprocess.run(runs[name][0], check=True, stdout=subprocess.DEVNULL)
     if args.hugo:
-        build_hugo(hugo_src)
-        runs["hugo"] = ([args.hugo, "--quiet", "--source", hugo_src, "--destination",
-                         hugo_out], hugo_out)
+        build_hugo(os.path.join(work, "hugo"))
+        runs["hugo"] = ([args.hugo, "--quiet", "--source", os.path.join(work, "hugo"),
+                         "--destination", out("hugo")], out("hugo"), "fresh")
     else:
         print("hugo: not found, not measured")
 
@@ -202,36 +220,40 @@ def main():
     names = list(runs)
     for r in range(args.repeat):
         for name in names[r % len(names):] + names[:r % len(names)]:
-            cmd, out = runs[name]
-            fresh(out)
+            cmd, folder, prepare = runs[name]
+            if prepare == "fresh":
+                fresh(folder)
+            elif prepare == "absent":
+                shutil.rmtree(folder, ignore_errors=True)
             times[name].append(timed(cmd))
-        # Every run writes the same files as the first generation.
-        for name in ("folio32 generate", "write baseline", "generate (json)"):
+        # Every run leaves the same files as the first generation.
+        for name in names:
+            if name == "hugo":
+                continue
             got = dir_stats(runs[name][1])
             if got != (count, size):
-                sys.exit("%s wrote %d files, %d bytes; expected %d, %d" % (name, *got, count,
-                                                                          size))
+                sys.exit("%s left %d files, %d bytes; expected %d, %d" % (name, *got, count,
+                                                                         size))
 
     print("site: %d pages (%d objects), %s (%d bytes), %s (%d bytes)" % (
         PAGES, PAGES * 4, fol, os.path.getsize(fol), site, os.path.getsize(site)))
     print("generated: %d files, %d bytes" % (count, size))
     if args.hugo:
-        hc, hs = dir_stats(hugo_out, ".html")
+        hc, hs = dir_stats(out("hugo"), ".html")
         print("hugo: %d .html files, %d bytes (%s)" % (hc, hs, subprocess.run(
             [args.hugo, "version"], capture_output=True, text=True).stdout.strip()))
     median = {name: statistics.median(t) for name, t in times.items()}
+    print("%-18s %8s  %8s  %8s   runs (s)" % ("", "median", "/ floor", "/ stdio"))
     for name in names:
-        print("%-18s median %6.3f s   runs %s" % (name, median[name],
-                                                 " ".join("%.3f" % t for t in times[name])))
-    ratio = median["folio32 generate"] / median["write baseline"]
-    print("generate / baseline: %.2f (target <= 1.5) %s" % (ratio,
-                                                              "met" if ratio <= 1.5 else "MISSED"))
-    print("generate from JSON / baseline: %.2f" % (median["generate (json)"] /
-                                                   median["write baseline"]))
+        print("%-18s %7.3fs  %8.2f  %8.2f   %s" % (
+            name, median[name], median[name] / median["floor"],
+            median[name] / median["stdio baseline"],
+            " ".join("%.3f" % t for t in times[name])))
+    print("floor: one open, write and close a file (bench_write_floor); stdio: fopen, fwrite, "
+          "fclose (bench_write_files)")
     if args.hugo:
-        speed = median["hugo"] / median["folio32 generate"]
-        print("hugo / generate:     %.2f (target >= 4)   %s" % (speed,
-                                                                "met" if speed >= 4 else "MISSED"))
+        speed = median["hugo"] / median["generate (.fol)"]
+        print("hugo / generate (.fol): %.2f" % speed)
 
 
 if __name__ == "__main__":

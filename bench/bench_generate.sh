@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build-genbench-perf}
 REPEAT=${1:-5}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIO32_BENCH=ON -DFOLIO32_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-2}" --target folio32 bench_write_files >/dev/null
+cmake --build "$BUILD" -j "${JOBS:-2}" --target folio32 bench_write_files bench_write_floor >/dev/null
 exec python3 bench/bench_generate.py --folio32 "$BUILD/bin/folio32" \
     --writer "$BUILD/bin/bench_write_files" --resources share --work "$BUILD/bench-generate" \
     --repeat "$REPEAT"

@@ -1,4 +1,5 @@
 // The whole generation run: page files, log, messages, status lines, copied pictures.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 
@@ -145,6 +146,34 @@ TEST_F(RunTest, UncreatablePageAbortsWithoutCopying) {
     EXPECT_EQ(rec.files.back(), "Processing aborted...");
     EXPECT_EQ(rec.beeps, 1);
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+// A page whose file cannot be written stops the run at that page, although the pages are
+// written while the next ones are expanded: no later page is left behind, the log ends with
+// the failed page's lines, and nothing is copied.
+TEST_F(RunTest, PageThatCannotBeWrittenStopsTheRunAtThatPage) {
+    Add(root, "Late", NODE_PAGE, "L");
+    fs::create_directories(outDir / "news.htm" / "inside");  // a folder where the page goes
+    ASSERT_EQ(Run(), GenerateResult::Aborted);
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages[0].text.rfind("Unable to write destination file ", 0), 0u)
+        << rec.messages[0].text;
+    EXPECT_EQ(rec.messages[0].caption, "CreatePage() ERROR");
+    EXPECT_EQ(rec.messages[1].text, "OnDogenerte(): Fatal error. Processing aborted.");
+    EXPECT_EQ(rec.log, "Generating... " + Dest("index.htm") +
+                           "\r\nParsing template file: templates\\Default.hdr.txt\r\n"
+                           "Generating... " +
+                           Dest("news.htm") +
+                           "\r\nParsing template file: templates\\Default.hdr.txt\r\n"
+                           "Parsing template file: templates\\Default.pgh.txt\r\n");
+    EXPECT_EQ(rec.files.back(), "Processing aborted...");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(outDir)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"index.htm", "news.htm"}));
+    EXPECT_TRUE(fs::is_directory(outDir / "news.htm"));
 }
 
 struct BadDestCase {
