@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "editor/AboutDialogs.h"
 #include "editor/DialogRecords.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    CreatePreview();
 
     connect(tree_, &SiteTreeView::DeletePressed, Action("delete"), &QAction::trigger);
     connect(tree_, &QWidget::customContextMenuRequested, this,
@@ -90,6 +92,7 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
             [this](QWidget*, QWidget* now) { FocusChanged(now); });
     for (TextPane* pane : {static_cast<TextPane*>(title_), static_cast<TextPane*>(body_)}) {
         connect(pane, &TextPane::Edited, this, &MainWindow::UpdateTitle);
+        connect(pane, &TextPane::Edited, preview_, &PreviewPane::Typed);
         connect(pane, &QTextEdit::undoAvailable, this, &MainWindow::UpdateActions);
     }
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
@@ -104,6 +107,7 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
 MainWindow::~MainWindow() {
     document_->RemoveView(title_);
     document_->RemoveView(body_);
+    delete previewDock_;
     // The panes go before the document and the model they show.
     delete takeCentralWidget();
     delete find_;
@@ -481,6 +485,45 @@ void MainWindow::CreateStatusBar() {
     view->addActions({Action("wordwrap"), Action("colors")});
 }
 
+void MainWindow::CreatePreview() {
+    PreviewPane::Hooks hooks;
+    hooks.resources = [this] { return resources_; };
+    hooks.sitePath = [this] { return path_; };
+    hooks.draft = [this]() -> std::optional<PreviewDraft> {
+        SiteItem* item = document_->m_Tree.Selection();
+        if (!item || !document_->m_pCurrent) return std::nullopt;
+        return PreviewDraft{item, title_->TypedText(), body_->TypedText()};
+    };
+    preview_ = new PreviewPane(*document_, std::move(hooks));
+    connect(preview_, &PreviewPane::ObjectChosen, this, [this](SiteItem* item) {
+        document_->SelectItem(item);
+        tree_->ShowSelection();
+    });
+    previewDock_ = new QDockWidget(QStringLiteral("Preview"), this);
+    previewDock_->setObjectName(QStringLiteral("previewDock"));
+    previewDock_->setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+    previewDock_->setWidget(preview_);
+    addDockWidget(Qt::RightDockWidgetArea, previewDock_);
+    // A page needs room: at first the pane takes about a third of the window.
+    resizeDocks({previewDock_}, {width() * 2 / 5}, Qt::Horizontal);
+    previewDock_->hide();
+
+    QAction* toggle = previewDock_->toggleViewAction();
+    toggle->setStatusTip(QStringLiteral("Show or hide the preview of the current page"));
+    actions_["preview"] = toggle;
+    Make("openbrowser", "Open in Browser",
+         "Generate the site into the cache folder and open the current page in the browser");
+    connect(Action("openbrowser"), &QAction::triggered, this, [this] {
+        StoreEditors();
+        preview_->OpenInBrowser();
+    });
+    preview_->SetOpenAction(Action("openbrowser"));
+    QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
+    view->addSeparator();
+    view->addActions({toggle, Action("openbrowser")});
+    restoreState(QSettings().value(QStringLiteral("WindowState")).toByteArray());
+}
+
 void MainWindow::FocusChanged(QWidget* now) {
     for (QWidget* w = now; w; w = w->parentWidget()) {
         if (w == tree_) {
@@ -489,6 +532,8 @@ void MainWindow::FocusChanged(QWidget* now) {
             pane_ = Pane::Title;
         } else if (w == body_) {
             pane_ = Pane::Body;
+        } else if (w == preview_) {
+            pane_ = Pane::Preview;
         } else {
             continue;
         }
@@ -498,9 +543,11 @@ void MainWindow::FocusChanged(QWidget* now) {
 }
 
 void MainWindow::CyclePane(int step) {
-    QWidget* panes[] = {tree_, title_, body_};
-    const int now = pane_ == Pane::Tree ? 0 : pane_ == Pane::Title ? 1 : 2;
-    panes[(now + step + 3) % 3]->setFocus(Qt::ShortcutFocusReason);
+    // The preview takes its turn while it is shown.
+    QWidget* panes[] = {tree_, title_, body_, preview_};
+    const int count = previewDock_->isVisible() ? 4 : 3;
+    const int now = std::min(static_cast<int>(pane_), count - 1);
+    panes[(now + step + count) % count]->setFocus(Qt::ShortcutFocusReason);
 }
 
 QTextEdit* MainWindow::FocusedEditor() const {
@@ -719,6 +766,7 @@ void MainWindow::ShowRecent() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (MaybeSave()) {
+        QSettings().setValue(QStringLiteral("WindowState"), saveState());
         event->accept();
     } else {
         event->ignore();

@@ -3,6 +3,7 @@
 // its dialogs; the site itself lives in the CFolio32Doc it owns.
 #pragma once
 
+#include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "editor/FindPane.h"
+#include "editor/PreviewPane.h"
 #include "editor/SiteTreeModel.h"
 #include "editor/SiteTreeView.h"
 #include "editor/TextPanes.h"
@@ -34,6 +36,8 @@ class MainWindow final : public QMainWindow, private DocumentUI, private FindPan
     SiteTreeView& Tree() { return *tree_; }
     TitleEditor& Title() { return *title_; }
     BodyEditor& Body() { return *body_; }
+    PreviewPane& Preview() { return *preview_; }
+    QDockWidget& PreviewDock() { return *previewDock_; }
     // The action of a command, by the name the tests and the toolbar use.
     QAction* Action(const QString& name) const;
     const std::filesystem::path& SitePath() const { return path_; }
@@ -54,7 +58,7 @@ class MainWindow final : public QMainWindow, private DocumentUI, private FindPan
     void dropEvent(QDropEvent* event) override;
 
   private:
-    enum class Pane { Tree, Title, Body };
+    enum class Pane { Tree, Title, Body, Preview };
 
     bool RunDocumentProperties(CDocProperties& properties) override;
     bool RunObjectProperties(CDocInfo& info) override;
@@ -65,6 +69,8 @@ class MainWindow final : public QMainWindow, private DocumentUI, private FindPan
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    // The "Preview" dock, its two View menu items, and where it was left the last time.
+    void CreatePreview();
     QAction* Make(const QString& name, const QString& text, const QString& prompt,
                   const QString& tooltip = {});
     // Enables the commands of the pane that has the focus, in one place.
@@ -101,6 +107,8 @@ class MainWindow final : public QMainWindow, private DocumentUI, private FindPan
     TitleEditor* title_ = nullptr;
     BodyEditor* body_ = nullptr;
     FindPane* find_ = nullptr;
+    QDockWidget* previewDock_ = nullptr;
+    PreviewPane* preview_ = nullptr;
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* editSplitter_ = nullptr;
     Pane pane_ = Pane::Tree;

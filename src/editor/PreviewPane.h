@@ -54,6 +54,10 @@ class PreviewPane final : public QWidget, public DocView {
 
     // The window's "Open in Browser" action, shown as the pane's button.
     void SetOpenAction(QAction* action);
+    // Where Internet addresses and the browser copy are opened (tests answer it themselves).
+    void SetExternalOpener(std::function<void(const QUrl&)> open) {
+        hooks_.openExternal = std::move(open);
+    }
 
     void OnUpdate(DocView* sender, int hint) override;
     // The user typed: the page follows once typing has stopped for 300 ms.

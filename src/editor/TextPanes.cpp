@@ -75,8 +75,10 @@ void TextPane::OnUpdate(DocView*, int hint) {
     Reload();
 }
 
+std::string TextPane::TypedText() const { return ToNodeText(PlainText()); }
+
 void TextPane::Store() {
-    if (CNode* node = document_.m_pCurrent) Text(*node) = ToNodeText(PlainText());
+    if (CNode* node = document_.m_pCurrent) Text(*node) = TypedText();
 }
 
 QString TextPane::PlainText() const {

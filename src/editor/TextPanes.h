@@ -41,6 +41,8 @@ class TextPane : public QTextEdit, public DocView {
     std::int32_t CurrentStyle() const;
     // The text as it goes into the object: the blocks of a long line joined again.
     QString PlainText() const;
+    // The text as a store would put it into the object, CR LF line breaks and Windows-1252.
+    std::string TypedText() const;
 
   signals:
     void Edited();
