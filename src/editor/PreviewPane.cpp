@@ -123,6 +123,25 @@ class PreviewPane::SchemeHandler final : public QWebEngineUrlSchemeHandler {
     PreviewPane& pane_;
 };
 
+// Stands in for a new window: hands its first navigation to the pane and goes.
+class LinkCatcher final : public QWebEnginePage {
+  public:
+    LinkCatcher(QWebEngineProfile* profile, PreviewPane& pane)
+        : QWebEnginePage(profile, &pane), pane_(pane) {}
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (!done_) pane_.FollowLink(url);
+        done_ = true;
+        deleteLater();
+        return false;
+    }
+
+  private:
+    PreviewPane& pane_;
+    bool done_ = false;
+};
+
 // Lets through only the pane's own loads; links go to the pane, which decides.
 class PreviewPane::Page final : public QWebEnginePage {
   public:
@@ -145,14 +164,9 @@ class PreviewPane::Page final : public QWebEnginePage {
                 return false;
         }
     }
-    // A link meant for a new window is followed like any other; the window stays as it is.
+    // A link meant for a new window is followed like any other; no window opens.
     QWebEnginePage* createWindow(WebWindowType) override {
-        auto* catcher = new QWebEnginePage(profile(), this);
-        connect(catcher, &QWebEnginePage::urlChanged, this, [this, catcher](const QUrl& url) {
-            if (!url.isEmpty()) pane_.FollowLink(url);
-            catcher->deleteLater();
-        });
-        return catcher;
+        return new LinkCatcher(profile(), pane_);
     }
     // The page's scripts show nothing and print nothing.
     void javaScriptAlert(const QUrl&, const QString&) override {}

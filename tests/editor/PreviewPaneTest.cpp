@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -249,10 +251,60 @@ TEST_F(PreviewPaneTest, InternetAddressesOpenInTheDesktopsBrowser) {
     // The pane stays on the site's page, the selection where it was.
     EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("links.htm"));
     EXPECT_EQ(doc.m_Tree.Selection(), Find("links"));
-    // Nothing else leaves the site either: a script's navigation is refused.
+    // Links meant for a new window are followed the same way; no window opens.
+    SiteItem* links = Find("links");
+    draft = PreviewDraft{links, "Links",
+                         "<a href=\"https://example.org/new\" target=\"_blank\">new</a> "
+                         "<a href=\"sitemap.htm\" target=\"_blank\">map</a>"};
+    QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+    pane->Typed();
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    Click(QStringLiteral("https://example.org/new"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, kLoadWait));
+    EXPECT_EQ(opened.back(), QUrl(QStringLiteral("https://example.org/new")));
+    Click(QStringLiteral("sitemap.htm"));
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    EXPECT_EQ(doc.m_Tree.Selection(), Find("sitemap"));
+    draft.reset();
+
+    // A script that moves the page to an address is taken as a link: the address goes to the
+    // desktop's browser and the pane stays on the site.
     Js(QStringLiteral("window.location.href = 'https://example.org/'; 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 3; }, kLoadWait));
     QTest::qWait(300);
-    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("links.htm"));
+    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("sitemap.htm"));
+}
+
+// The role and name of every accessible object below `root`. The engine's objects come from
+// Chromium, built without type information, which the sanitizer's vptr check cannot follow.
+__attribute__((no_sanitize("vptr"))) std::vector<std::pair<QAccessible::Role, QString>>
+AccessibleTree(QAccessibleInterface* root) {
+    std::vector<std::pair<QAccessible::Role, QString>> found;
+    std::vector<QAccessibleInterface*> todo = {root};
+    while (!todo.empty() && found.size() < 5000) {
+        QAccessibleInterface* i = todo.back();
+        todo.pop_back();
+        if (!i) continue;
+        found.emplace_back(i->role(), i->text(QAccessible::Name));
+        for (int k = 0; k < i->childCount(); ++k) todo.push_back(i->child(k));
+    }
+    return found;
+}
+
+// Screen readers get the page's own structure: its headings and links are in the pane's
+// accessibility tree (Chromium builds it only with --force-renderer-accessibility).
+TEST_F(PreviewPaneTest, ThePageIsInTheAccessibilityTree) {
+    doc.SelectItem(Find("news"));
+    ASSERT_TRUE(ShowAndWait());
+    auto has = [&](QAccessible::Role role, const QString& name) {
+        const auto found = AccessibleTree(QAccessible::queryAccessibleInterface(pane.get()));
+        return std::any_of(found.begin(), found.end(), [&](const auto& f) {
+            return f.first == role && f.second.contains(name);
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return has(QAccessible::Heading, QStringLiteral("News")); },
+                                kLoadWait));
+    EXPECT_TRUE(has(QAccessible::Link, QStringLiteral("Summer open")));
 }
 
 TEST_F(PreviewPaneTest, OpenInBrowserRefreshesTheCacheCopyAndOpensTheCurrentPage) {
