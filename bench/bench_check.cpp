@@ -10,6 +10,8 @@
 // of its own page; every tenth object has an icon and a line image, every hundredth an icon that
 // is missing; links have an address. The whole-process figure is `folio32 check FILE
 // --resources share` timed from outside, which is what the user waits for.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +66,17 @@ int Make(const char* file, long count) {
     return 0;
 }
 
+// The process's CPU time (user and kernel) in milliseconds: on a shared machine the wall clock
+// counts the other processes' turns too.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 int Run(const char* file, const char* resources) {
     using Clock = std::chrono::steady_clock;
+    const double cpuStart = CpuMs();
     const auto start = Clock::now();
     auto* site = new SiteContents;  // never freed: the process ends
     std::string error;
@@ -74,14 +85,17 @@ int Run(const char* file, const char* resources) {
         return 1;
     }
     const auto loaded = Clock::now();
+    const double cpuLoaded = CpuMs();
     CheckOptions options;
     options.now = 1'800'000'000;
     const std::vector<CheckFinding> findings =
         CheckSite(site->tree, site->properties, GenFiles(resources), options);
     const auto checked = Clock::now();
+    const double cpuChecked = CpuMs();
     using Ms = std::chrono::duration<double, std::milli>;
-    std::printf("load %.1f ms, check %.1f ms, %zu findings\n", Ms(loaded - start).count(),
-                Ms(checked - loaded).count(), findings.size());
+    std::printf("load %.1f ms (CPU %.1f ms), check %.1f ms (CPU %.1f ms), %zu findings\n",
+                Ms(loaded - start).count(), cpuLoaded - cpuStart, Ms(checked - loaded).count(),
+                cpuChecked - cpuLoaded, findings.size());
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -1,8 +1,10 @@
 #include "check/SiteCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -129,10 +131,10 @@ bool ParseSiteReference(std::string_view value, SiteReference& out) {
         return false;
     }
     if (file.empty() && hash == std::string_view::npos) return false;
-    out.file.assign(file);
+    out.file = file;
     if (hash != std::string_view::npos) {
         out.hasAnchor = true;
-        out.anchor.assign(value.substr(hash + 1));
+        out.anchor = value.substr(hash + 1);
     }
     return true;
 }
@@ -146,24 +148,40 @@ class NoMessages final : public MessageSink {
     }
 };
 
-// An anchor of a page: the page and a tag as generation writes it.
-struct AnchorKey {
-    const SiteItem* page;
+// An object's tag as generation writes it, among the tags of its page.
+struct AnchorEntry {
     std::string tag;
-    bool operator==(const AnchorKey&) const = default;
-};
-struct AnchorHash {
-    std::size_t operator()(const AnchorKey& k) const {
-        return std::hash<std::string>()(k.tag) ^ (std::hash<const void*>()(k.page) * 31);
-    }
+    const SiteItem* item;
 };
 
 // A template as the check uses it: its steps, and the anchors its literal text writes
 // (<A NAME="main">).
 struct CheckedTemplate {
     std::vector<TemplateStep> steps;
+    // Of the steps, those the check follows: the conditionals, and the assignments of LINKS and
+    // of the picture macros. A conditional's skipTo is an index into this list.
+    std::vector<TemplateStep> followed;
     std::unordered_set<std::string> anchors;
 };
+
+std::vector<TemplateStep> FollowedSteps(const std::vector<TemplateStep>& steps) {
+    std::vector<TemplateStep> followed;
+    std::vector<std::size_t> at(steps.size() + 1);  // step -> the first followed one from it
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        at[k] = followed.size();
+        const TemplateStep& step = steps[k];
+        const bool test =
+            step.kind == TemplateStep::IfLevel || step.kind == TemplateStep::IfMoreLinks;
+        const bool assign = step.kind == TemplateStep::Assign &&
+                            (step.index == MACRO_LINKS || IsPictureMacro(step.index));
+        if (test || assign) followed.push_back(step);
+    }
+    at[steps.size()] = followed.size();
+    for (TemplateStep& step : followed) {
+        if (step.kind != TemplateStep::Assign) step.skipTo = at[step.skipTo];
+    }
+    return followed;
+}
 
 // An image map as the check uses it: the picture generation shows for it, and its skipped lines
 // worth a word (not the blank ones and comments).
@@ -202,11 +220,10 @@ class SiteChecker {
                 PageCollisionMessage(c, gen_.GetTag(c.second) + gen_.Extension()) +
                     " Generation refuses the run before it writes a page.");
         }
+        Pages();
         Structure();
-        Links();
-        for (const SiteItem* item = tree_.Root(); item; item = SiteTree::NextInPreorder(item)) {
-            if (item->Node() && item->Node()->m_nType == NODE_PAGE) Expand(item, LevelOf(item), 0);
-        }
+        Anchors();
+        if (options_.external) External();
         for (const char* picture : kFixedPictures) LookFor(picture, tree_.Root());
         return InTreeOrder();
     }
@@ -223,29 +240,49 @@ class SiteChecker {
         return item && item->Node() && item->Node()->m_nType == kind;
     }
 
-    static int LevelOf(const SiteItem* item) {
-        int level = 0;
-        for (const SiteItem* p = item->Parent(); p; p = p->Parent()) ++level;
-        return level;
-    }
-
     void Add(const SiteItem* item, CheckKind kind, std::string message) {
         findings_.push_back({item, {}, kind, std::move(message)});
     }
 
     // ---- What each object is on its own, and among the objects of its page -----------------
 
+    // The pages, in tree order, by the file each is written to (the first page of a name).
+    void Pages() {
+        for (const SiteItem* x = tree_.Root(); x; x = SiteTree::NextInPreorder(x)) {
+            if (!IsKind(x, NODE_PAGE)) continue;
+            std::string tag = gen_.GetTag(x);
+            if (!tag.empty()) pageFiles_.emplace(tag + gen_.Extension(), pages_.size());
+            pages_.push_back({x, std::move(tag), 0, 0});
+        }
+    }
+
+    // The objects in tree order, each with the page it is shown on, and the expansion of each
+    // page. The tags of a page's objects
+    // are gathered while the page is open (its subtree is being walked) and sorted when it
+    // closes, which finds the duplicates and leaves a block to look anchors up in.
     void Structure() {
-        std::vector<const SiteItem*> pageAt;  // the page of the object at each level
+        struct Open {
+            std::size_t page;  // index in pages_
+            std::size_t level;
+        };
+        std::vector<Open> open;
+        std::size_t nextPage = 0;
         const SiteItem* x = tree_.Root();
         std::size_t level = 0;
         while (x) {
-            const SiteItem* page = IsKind(x, NODE_PAGE) ? x
-                                   : level > 0          ? pageAt[level - 1]
-                                                        : nullptr;
-            pageAt.resize(level + 1);
-            pageAt[level] = page;
-            Object(x, page);
+            while (!open.empty() && open.back().level >= level) {
+                ClosePage(open.back().page, open.size() - 1);
+                open.pop_back();
+            }
+            if (IsKind(x, NODE_PAGE)) {
+                open.push_back({nextPage++, level});
+                if (gathering_.size() < open.size()) gathering_.resize(open.size());
+                gathering_[open.size() - 1].clear();
+            }
+            Object(x, open.empty() ? kNoPage : open.back().page,
+                   open.empty() ? nullptr : &gathering_[open.size() - 1]);
+            // Pages are expanded in the order generation writes them.
+            if (IsKind(x, NODE_PAGE)) Expand(x, static_cast<int>(level), 0);
             if (x->FirstChild()) {
                 x = x->FirstChild();
                 ++level;
@@ -257,9 +294,32 @@ class SiteChecker {
             }
             if (x) x = x->Next();
         }
+        while (!open.empty()) {
+            ClosePage(open.back().page, open.size() - 1);
+            open.pop_back();
+        }
     }
 
-    void Object(const SiteItem* x, const SiteItem* page) {
+    void ClosePage(std::size_t page, std::size_t depth) {
+        std::vector<AnchorEntry>& tags = gathering_[depth];
+        std::stable_sort(tags.begin(), tags.end(),
+                         [](const AnchorEntry& a, const AnchorEntry& b) { return a.tag < b.tag; });
+        for (std::size_t i = 1; i < tags.size(); ++i) {
+            std::size_t first = i - 1;
+            while (first > 0 && tags[first - 1].tag == tags[i].tag) --first;
+            if (tags[first].tag != tags[i].tag) continue;
+            Add(tags[i].item, CheckKind::DuplicateAnchor,
+                "the tag " + Quoted(tags[i].tag) + " is also the tag of " +
+                    TagPath(tags[first].item) + " on the same page; links to #" + tags[i].tag +
+                    " reach that one");
+        }
+        pages_[page].begin = anchors_.size();
+        std::move(tags.begin(), tags.end(), std::back_inserter(anchors_));
+        pages_[page].end = anchors_.size();
+        tags.clear();
+    }
+
+    void Object(const SiteItem* x, std::size_t page, std::vector<AnchorEntry>* tags) {
         const CNode* node = x->Node();
         if (!node) return;
         std::string tag = gen_.GetTag(x);
@@ -275,24 +335,13 @@ class SiteChecker {
                 "the tag " + Quoted(x->Label()) +
                     " is no file name; generation refuses the run before it writes a page");
         }
-        if (isPage && !tag.empty()) pageFiles_.emplace(tag + gen_.Extension(), x);
-        if (!tag.empty() && page) {
-            const auto [it, added] = anchors_.emplace(AnchorKey{page, std::move(tag)}, x);
-            if (!added) {
-                Add(x, CheckKind::DuplicateAnchor,
-                    "the tag " + Quoted(it->first.tag) + " is also the tag of " +
-                        TagPath(it->second) + " on the same page; links to #" + it->first.tag +
-                        " reach that one");
-            }
-        }
+        if (!tag.empty() && tags) tags->push_back({std::move(tag), x});
         Banners(x, *node);
         if (node->m_nType == NODE_LINK) LinkAddress(x, page, *node);
         hrefs_.clear();
         AppendHrefValues(node->m_strName, hrefs_);
         AppendHrefValues(node->m_strText, hrefs_);
-        for (const std::string_view href : hrefs_) {
-            references_.push_back({x, page, std::string(href), true});
-        }
+        for (const std::string_view href : hrefs_) Link({x, page, href, true});
     }
 
     void Banners(const SiteItem* x, const CNode& node) {
@@ -329,7 +378,7 @@ class SiteChecker {
 
     // The address a link's LINK macro takes: after the last space or line break of its name,
     // the first character not counting as one.
-    void LinkAddress(const SiteItem* x, const SiteItem* page, const CNode& node) {
+    void LinkAddress(const SiteItem* x, std::size_t page, const CNode& node) {
         const std::string whole = gen_.ConvertText(node.m_strName, false, false);
         std::size_t k = whole.size();
         while (k > 1 && whole[k - 1] != ' ' && whole[k - 1] != '\n' && whole[k - 1] != '\r') --k;
@@ -346,22 +395,26 @@ class SiteChecker {
                     "; generation writes it as it stands and the link leads nowhere");
             return;
         }
-        references_.push_back({x, page, address, false});
+        Link({x, page, address, false});
     }
 
     // ---- References to pages and anchors of this site ----------------------------------------
 
     struct Reference {
         const SiteItem* item;
-        const SiteItem* page;  // where the text is shown
-        std::string value;
+        std::size_t page;  // where the text is shown
+        std::string_view value;
         bool inText;  // an HREF of a title or body text (else a link's address)
     };
 
-    void Links() {
-        for (const Reference& r : references_) Link(r);
-        if (options_.external) External();
-    }
+    // A reference to an anchor other than its page's own tag, looked up once every page's
+    // objects are known.
+    struct AnchorReference {
+        const SiteItem* item;
+        std::size_t page;
+        std::string shown;
+        std::string anchor;
+    };
 
     void External() {
         const std::vector<AddressAnswer> answers =
@@ -378,40 +431,61 @@ class SiteChecker {
         }
     }
 
+    static std::string Shown(const Reference& r) {
+        return r.inText ? "HREF=" + Quoted(r.value) : Quoted(r.value);
+    }
+
     void Link(const Reference& r) {
         if (IsWebAddress(r.value)) {
             if (options_.external && addressIndex_.emplace(r.value, addresses_.size()).second) {
-                addresses_.push_back(r.value);
+                addresses_.emplace_back(r.value);
                 addressItems_.push_back(r.item);
             }
             return;
         }
         SiteReference ref;
         if (!ParseSiteReference(r.value, ref)) return;
-        const std::string shown = r.inText ? "HREF=" + Quoted(r.value) : Quoted(r.value);
-        // The extension macro is expanded as the text's own ConvertText expands it.
-        const std::string file = ref.file.find("[$") == std::string::npos
-                                     ? ref.file
-                                     : gen_.ConvertText(ref.file, false, true);
-        const SiteItem* target = r.page;
-        if (!file.empty()) {
-            const auto it = pageFiles_.find(file);
-            if (it == pageFiles_.end()) {
-                Add(r.item, CheckKind::BrokenLink, shown + NoSuchPage(file));
+        std::size_t target = r.page;
+        if (!ref.file.empty()) {
+            // The extension macro is expanded as the text's own ConvertText expands it.
+            file_.assign(ref.file);
+            if (file_.find("[$") != std::string::npos)
+                file_ = gen_.ConvertText(ref.file, false, true);
+            // Objects side by side tend to name the same page.
+            if (file_ != lastFile_) {
+                const auto it = pageFiles_.find(file_);
+                lastFile_ = file_;
+                lastTarget_ = it == pageFiles_.end() ? kNoPage : it->second;
+            }
+            if (lastTarget_ == kNoPage) {
+                Add(r.item, CheckKind::BrokenLink, Shown(r) + NoSuchPage(file_));
                 return;
             }
-            target = it->second;
+            target = lastTarget_;
         }
-        if (!ref.hasAnchor || !target) return;
-        if (anchors_.count(AnchorKey{target, ref.anchor}) != 0) return;
-        if (const CheckedTemplate* t = Template(TemplateFileName(*target->Node()));
-            t && t->anchors.count(ref.anchor) != 0) {
-            return;
+        if (!ref.hasAnchor || target == kNoPage) return;
+        if (ref.anchor == pages_[target].tag) return;  // the page's own
+        anchorReferences_.push_back({r.item, target, Shown(r), std::string(ref.anchor)});
+    }
+
+    void Anchors() {
+        for (const AnchorReference& r : anchorReferences_) {
+            const PageInfo& page = pages_[r.page];
+            const auto begin = anchors_.begin() + static_cast<std::ptrdiff_t>(page.begin);
+            const auto end = anchors_.begin() + static_cast<std::ptrdiff_t>(page.end);
+            const auto it = std::lower_bound(
+                begin, end, r.anchor,
+                [](const AnchorEntry& e, const std::string& tag) { return e.tag < tag; });
+            if (it != end && it->tag == r.anchor) continue;
+            if (const CheckedTemplate* t = Template(TemplateFileName(*page.item->Node()));
+                t && t->anchors.count(r.anchor) != 0) {
+                continue;
+            }
+            Add(r.item, CheckKind::BrokenLink,
+                r.shown + " names no object " + Quoted(r.anchor) + " on the page " + page.tag +
+                    gen_.Extension() +
+                    "; generation writes the link and it leads to the top of that page");
         }
-        Add(r.item, CheckKind::BrokenLink,
-            shown + " names no object " + Quoted(ref.anchor) + " on the page " +
-                gen_.GetTag(target) + gen_.Extension() +
-                "; generation writes the link and it leads to the top of that page");
     }
 
     // Why a page file name is not one that generation writes.
@@ -420,7 +494,7 @@ class SiteChecker {
             for (const auto& [name, page] : pageFiles_) {
                 std::string stem = name.substr(0, name.size() - gen_.Extension().size());
                 LowerAscii(stem);
-                foldedPages_.emplace(std::move(stem), page);
+                foldedPages_.emplace(std::move(stem), pages_[page].item);
             }
         }
         std::string stem = file;
@@ -445,6 +519,7 @@ class SiteChecker {
             if (files_.ReadText(fileName, text)) {
                 t.emplace();
                 t->steps = CompileTemplate(text);
+                t->followed = FollowedSteps(t->steps);
                 for (const TemplateStep& step : t->steps) {
                     if (step.kind != TemplateStep::Text) continue;
                     std::vector<std::string_view> names;
@@ -455,6 +530,18 @@ class SiteChecker {
             it = templates_.emplace(fileName, std::move(t)).first;
         }
         return it->second ? &*it->second : nullptr;
+    }
+
+    // The template of an object; most objects share the template of the object before them.
+    const CheckedTemplate* TemplateOf(const CNode& node) {
+        if (node.m_nType < 0 || node.m_nType > 2) return Template(TemplateFileName(node));
+        LastTemplate& last = lastTemplate_[static_cast<std::size_t>(node.m_nType)];
+        if (!last.known || last.name != node.m_Info.m_strTemplate) {
+            last.name = node.m_Info.m_strTemplate;
+            last.found = Template(TemplateFileName(node));
+            last.known = true;
+        }
+        return last.found;
     }
 
     // The NAME="..." values of a template's literal text.
@@ -474,9 +561,9 @@ class SiteChecker {
     void Expand(const SiteItem* item, int level, int depth) {
         const CNode* node = item->Node();
         if (!node) return;
-        const std::string fileName = TemplateFileName(*node);
-        const CheckedTemplate* t = Template(fileName);
+        const CheckedTemplate* t = TemplateOf(*node);
         if (!t) {
+            const std::string fileName = TemplateFileName(*node);
             Add(item, CheckKind::MissingTemplate,
                 "no template " + fileName +
                     " in the resource folder; generation shows \"Unable to open template "
@@ -485,7 +572,7 @@ class SiteChecker {
             return;
         }
         bool childrenDone = false;
-        const std::vector<TemplateStep>& steps = t->steps;
+        const std::vector<TemplateStep>& steps = t->followed;
         for (std::size_t k = 0; k < steps.size(); ++k) {
             const TemplateStep& step = steps[k];
             if (step.kind == TemplateStep::IfLevel) {
@@ -496,7 +583,6 @@ class SiteChecker {
                 if (IsKind(item->Next(), NODE_LINK)) k = step.skipTo - 1;
                 continue;
             }
-            if (step.kind != TemplateStep::Assign) continue;
             if (step.index == MACRO_LINKS) {
                 if (childrenDone) continue;  // the same children again: nothing new to find
                 childrenDone = true;
@@ -504,7 +590,7 @@ class SiteChecker {
                     if (IsKind(c, NODE_PAGE) || depth >= kMaxNesting) continue;
                     Expand(c, level + 1, depth + 1);
                 }
-            } else if (IsPictureMacro(step.index)) {
+            } else {
                 Picture(item, *node, step.index,
                         PictureOfAssignment(step.index, step.text, *node, properties_));
             }
@@ -570,6 +656,11 @@ class SiteChecker {
 
     // A picture the run puts on its copy list: looked for once, as the copy step looks for it.
     void LookFor(const std::string& path, const SiteItem* item) {
+        // Most objects show the pictures the objects before them showed.
+        for (const std::string& recent : recentlyLooked_) {
+            if (recent == path) return;
+        }
+        recentlyLooked_[recentNext_++ % recentlyLooked_.size()] = path;
         if (!looked_.insert(path).second) return;
         const std::optional<std::filesystem::path> found = files_.FindForRead(path);
         std::error_code ec;
@@ -640,19 +731,40 @@ class SiteChecker {
     GeneratorProgram program_;
     PageGenerator gen_;
 
+    static constexpr std::size_t kNoPage = static_cast<std::size_t>(-1);
+    struct PageInfo {
+        const SiteItem* item;
+        std::string tag;         // as generation writes it
+        std::size_t begin, end;  // its objects' tags in anchors_
+    };
+
     std::vector<CheckFinding> findings_;
-    std::unordered_map<AnchorKey, const SiteItem*, AnchorHash> anchors_;
-    std::unordered_map<std::string, const SiteItem*> pageFiles_;    // file name -> first page
+    std::vector<PageInfo> pages_;                                   // in tree order
+    std::unordered_map<std::string, std::size_t> pageFiles_;        // file name -> first page
     std::unordered_map<std::string, const SiteItem*> foldedPages_;  // lowercase stem -> page
-    std::vector<Reference> references_;
+    std::vector<std::vector<AnchorEntry>> gathering_;               // the tags of each open page
+    std::vector<AnchorEntry> anchors_;  // each page's block, sorted by tag
+    std::vector<AnchorReference> anchorReferences_;
     // --external: each address once, with the first object that names it.
     std::unordered_map<std::string, std::size_t> addressIndex_;
     std::vector<std::string> addresses_;
     std::vector<const SiteItem*> addressItems_;
     std::vector<std::string_view> hrefs_;
+    std::string file_;      // the page file a reference names
+    std::string lastFile_;  // the last one looked up, and its page
+    std::size_t lastTarget_ = kNoPage;
     std::unordered_map<std::string, std::optional<CheckedTemplate>> templates_;
     std::unordered_map<std::string, std::optional<CheckedMap>> maps_;
     std::unordered_set<std::string> looked_;  // pictures looked for
+    std::array<std::string, 8> recentlyLooked_;
+    std::size_t recentNext_ = 0;
+    // The template of the last object of each kind, by its template name.
+    struct LastTemplate {
+        std::string name;
+        const CheckedTemplate* found = nullptr;
+        bool known = false;
+    };
+    std::array<LastTemplate, 3> lastTemplate_;
     std::unordered_set<std::string> altReported_;
 };
 

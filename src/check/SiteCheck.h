@@ -78,10 +78,11 @@ std::string FindingsText(const std::vector<CheckFinding>& findings);
 std::string FindingsJson(const std::vector<CheckFinding>& findings);
 
 // A site reference of an HREF value: the page file named (empty for "#tag") and the anchor
-// (empty when none). Nothing for addresses, pictures and anything else that is no page.
+// (empty when none), parts of the value. Nothing for addresses, pictures and anything else
+// that is no page.
 struct SiteReference {
-    std::string file;
-    std::string anchor;
+    std::string_view file;
+    std::string_view anchor;
     bool hasAnchor = false;
 };
 bool ParseSiteReference(std::string_view value, SiteReference& out);

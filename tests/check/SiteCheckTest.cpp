@@ -392,8 +392,8 @@ class AgreementTest : public SiteCheckTest {
                 if (!ParseSiteReference(href, ref)) continue;
                 const fs::path file = ref.file.empty() ? entry.path() : dir / "out" / ref.file;
                 if (!fs::exists(file) ||
-                    (ref.hasAnchor &&
-                     ReadAll(file).find("NAME=\"" + ref.anchor + "\"") == std::string::npos)) {
+                    (ref.hasAnchor && ReadAll(file).find("NAME=\"" + std::string(ref.anchor) +
+                                                         "\"") == std::string::npos)) {
                     dead.emplace(href);
                 }
             }
