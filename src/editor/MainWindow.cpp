@@ -78,6 +78,9 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
     find_ = new FindPane(*document_, *this, messages_, this);
     addDockWidget(Qt::BottomDockWidgetArea, find_);
     find_->hide();
+    check_ = new CheckPane(*document_, *this, resources_, clock_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, check_);
+    check_->hide();
 
     CreateActions();
     CreateMenus();
@@ -111,6 +114,13 @@ MainWindow::~MainWindow() {
     // The panes go before the document and the model they show.
     delete takeCentralWidget();
     delete find_;
+    delete check_;
+}
+
+void MainWindow::ShowObject(const SiteItem* item) {
+    document_->SelectItem(const_cast<SiteItem*>(item));
+    tree_->ShowSelection();
+    tree_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::ShowMatch(const SiteMatch& match) {
@@ -391,6 +401,7 @@ void MainWindow::CreateMenus() {
     file->addActions({Action("new"), Action("open"), Action("save"), Action("saveas")});
     file->addSeparator();
     file->addAction(Action("generate"));
+    file->addAction(check_->CheckSiteAction());
     file->addSeparator();
     file->addActions(recentActions_);
     QAction* recentEnd = file->addSeparator();

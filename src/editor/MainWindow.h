@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "editor/CheckPane.h"
 #include "editor/FindPane.h"
 #include "editor/PreviewPane.h"
 #include "editor/SiteTreeModel.h"
@@ -24,7 +25,10 @@
 
 namespace folio {
 
-class MainWindow final : public QMainWindow, private DocumentUI, private FindPaneHost {
+class MainWindow final : public QMainWindow,
+                         private DocumentUI,
+                         private FindPaneHost,
+                         private CheckPaneHost {
     Q_OBJECT
   public:
     // `resources` holds the templates and pictures; `shared` lists the folders the resources
@@ -51,6 +55,7 @@ class MainWindow final : public QMainWindow, private DocumentUI, private FindPan
     // The editors' texts go into the current object.
     void StoreEditors() override;
     FindPane& Find() { return *find_; }
+    CheckPane& Check() { return *check_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +68,7 @@ class MainWindow final : public QMainWindow, private DocumentUI, private FindPan
     bool RunDocumentProperties(CDocProperties& properties) override;
     bool RunObjectProperties(CDocInfo& info) override;
     void ShowMatch(const SiteMatch& match) override;
+    void ShowObject(const SiteItem* item) override;
     bool ApplyReplacement(const ReplacePlan& plan) override;
 
     void CreateActions();
@@ -109,6 +115,7 @@ class MainWindow final : public QMainWindow, private DocumentUI, private FindPan
     FindPane* find_ = nullptr;
     QDockWidget* previewDock_ = nullptr;
     PreviewPane* preview_ = nullptr;
+    CheckPane* check_ = nullptr;
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* editSplitter_ = nullptr;
     Pane pane_ = Pane::Tree;
