@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "ExampleWindowTest.h"
 #include "QtTestSupport.h"
 #include "editor/MainWindow.h"
 #include "platform/qt/QtText.h"
@@ -17,26 +18,8 @@
 namespace folio::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kShare = FOLIO32_SHARE_DIR;
-
-class CheckPaneTest : public ::testing::Test {
+class CheckPaneTest : public ExampleWindowTest {
   protected:
-    void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings().clear();
-        window = std::make_unique<MainWindow>(kShare);
-        ASSERT_TRUE(window->OpenSite(kShare / "example" / "site.json"));
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override {
-        window->Document().SetModifiedFlag(false);
-        window.reset();
-    }
-
     CheckPane& Pane() { return window->Check(); }
     SiteItem* Find(const std::string& path) {
         for (SiteItem* x = window->Document().m_Tree.Root(); x; x = SiteTree::NextInPreorder(x)) {
@@ -57,8 +40,6 @@ class CheckPaneTest : public ::testing::Test {
         return rows;
     }
     std::string CurrentPath() { return TagPath(window->Document().m_Tree.Selection()); }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(CheckPaneTest, CtrlKInTheFileMenuAfterGenerateListsTheFindings) {

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "ExampleWindowTest.h"
 #include "QtTestSupport.h"
 #include "editor/MainWindow.h"
 #include "platform/qt/QtText.h"
@@ -20,22 +21,8 @@ namespace fs = std::filesystem;
 
 const fs::path kShare = FOLIO32_SHARE_DIR;
 
-class FindPaneTest : public ::testing::Test {
+class FindPaneTest : public ExampleWindowTest {
   protected:
-    void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings().clear();
-        window = std::make_unique<MainWindow>(kShare);
-        ASSERT_TRUE(window->OpenSite(kShare / "example" / "site.json"));
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override {
-        window->Document().SetModifiedFlag(false);
-        window.reset();
-    }
-
     FindPane& Pane() { return window->Find(); }
     QCheckBox* Box(const QString& text) {
         for (QCheckBox* b : Pane().findChildren<QCheckBox*>()) {
@@ -64,8 +51,6 @@ class FindPaneTest : public ::testing::Test {
     }
     std::string Selected(QTextEdit& editor) { return FromQt(editor.textCursor().selectedText()); }
     std::string CurrentPath() { return TagPath(window->Document().m_Tree.Selection()); }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(FindPaneTest, CtrlShiftFOpensThePaneAndTheResultsShowPathFieldAndLine) {
