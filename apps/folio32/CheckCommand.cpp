@@ -49,7 +49,10 @@ int RunCheck(const CheckCommandOptions& options) {
         options.format == "json" ? FindingsJson(findings) : FindingsText(findings);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-    return HasErrors(findings) ? kExitFailed : kExitOk;
+    std::fflush(stderr);
+    // Everything is said: the process ends here rather than free a tree that may hold millions
+    // of objects one by one (a tenth of the check's time on a large site).
+    std::_Exit(HasErrors(findings) ? kExitFailed : kExitOk);
 }
 
 }  // namespace
