@@ -460,6 +460,35 @@ TEST_P(Files, ReadAppendReplace) {
     EXPECT_EQ(sys->WriteFile("C:\\None\\x", "x", WriteMode::Append), ERROR_PATH_NOT_FOUND);
 }
 
+// A symbolic link shows as a reparse point, here and on every folder on the way; opened as a
+// file of its own it is refused, and the file it names is neither read, cut nor appended to.
+TEST_P(Files, SymbolicLinksAreSeenAndCanBeRefused) {
+    const fs::path outside = dir.path() / "outside.txt";
+    test::WriteHost(outside, "keep\n");
+    fs::create_symlink(outside, Host("C:\\Data\\link.txt"));
+    fs::create_directory_symlink(dir.path(), Host("C:\\Data\\linked"));
+    EXPECT_TRUE(sys->GetFileAttributes("C:\\Data\\link.txt") & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_TRUE(sys->GetFileAttributes("C:\\Data\\linked") & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_FALSE(sys->GetFileAttributes("C:\\Data\\ReadMe.TXT") & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_FALSE(sys->GetFileAttributes("C:\\Data") & FILE_ATTRIBUTE_REPARSE_POINT);
+    std::string bytes;
+    const Dword own = FILE_FLAG_OPEN_REPARSE_POINT;
+    EXPECT_EQ(sys->ReadFile("C:\\Data\\link.txt", bytes, own), ERROR_CANT_ACCESS_FILE);
+    EXPECT_EQ(sys->WriteFile("C:\\Data\\link.txt", "x", WriteMode::Append, own),
+              ERROR_CANT_ACCESS_FILE);
+    EXPECT_EQ(sys->WriteFile("C:\\Data\\link.txt", "x", WriteMode::Replace, own),
+              ERROR_CANT_ACCESS_FILE);
+    EXPECT_EQ(test::ReadHost(outside), "keep\n");
+    // Without the flag a link is followed, as before; a plain file is the same either way.
+    EXPECT_EQ(sys->ReadFile("C:\\Data\\link.txt", bytes), ERROR_SUCCESS);
+    EXPECT_EQ(bytes, "keep\n");
+    EXPECT_EQ(sys->WriteFile("C:\\Data\\log.inf", "a\n", WriteMode::Append,
+                             own | FILE_FLAG_WRITE_THROUGH),
+              ERROR_SUCCESS);
+    EXPECT_EQ(sys->ReadFile("C:\\Data\\log.inf", bytes, own), ERROR_SUCCESS);
+    EXPECT_EQ(bytes, "a\n");
+}
+
 TEST_P(Files, IniEntries) {
     ASSERT_EQ(sys->WritePrivateProfileString("rename", "C:\\A.DLL", "C:\\A.DLL.tmp", "wininit.ini"),
               ERROR_SUCCESS);

@@ -1,8 +1,10 @@
 // The registry through the system calls: keys, values, handles, and the file shared between
 // processes.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <optional>
 
 #include "TestSupport.h"
 #include "platform/FileIo.h"
@@ -175,6 +177,54 @@ TEST(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
     for (const auto& e : fs::directory_iterator(dir.path() / "root")) {
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
     }
+}
+
+// Each system object keeps the registry it parsed, and sees at once what another program (or
+// an edit of the file) changed; a change that fails half-way leaves nothing behind in it.
+TEST(RegistryFile, WhatAnotherProgramChangesIsSeen) {
+    ScratchDir dir;
+    auto a = NewRoot(dir, OS_NT4);
+    ASSERT_TRUE(a);
+    std::string error;
+    auto b = EmulatedWinSystem::Open(dir.path() / "root", OS_NT4, error);
+    ASSERT_TRUE(b) << error;
+    auto read = [](EmulatedWinSystem& sys, const char* name) -> std::optional<Dword> {
+        HKey k;
+        if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Seen", KEY_READ, k)) return {};
+        RegValue v;
+        const Dword e = sys.RegQueryValue(k, name, v);
+        sys.RegCloseKey(k);
+        if (e) return std::nullopt;
+        return v.AsDword();
+    };
+    auto write = [](EmulatedWinSystem& sys, const char* name, Dword value) {
+        HKey k;
+        ASSERT_EQ(sys.RegCreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Seen", KEY_ALL_ACCESS, k),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(sys.RegSetValue(k, name, RegValue::Dw(value)), ERROR_SUCCESS);
+        sys.RegCloseKey(k);
+    };
+    EXPECT_EQ(read(*a, "x"), std::nullopt);
+    write(*b, "x", 1);
+    EXPECT_EQ(read(*a, "x"), 1u);
+    write(*a, "y", 2);  // on top of b's change, not of what a had read before
+    EXPECT_EQ(read(*b, "x"), 1u);
+    EXPECT_EQ(read(*b, "y"), 2u);
+
+    const fs::path reg = dir.path() / "root" / "registry.reg";
+    std::string text;
+    ASSERT_TRUE(ReadTextFile(reg, text, error));
+    const std::size_t at = text.find("\"x\"=dword:00000001");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 18, "\"x\"=dword:00000005");
+    ASSERT_TRUE(WriteTextFile(reg, text, error));
+    EXPECT_EQ(read(*a, "x"), 5u);
+
+    HKey k;
+    EXPECT_EQ(a->RegCreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Half\\Bad\nName", KEY_ALL_ACCESS, k),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(a->RegOpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Half", KEY_READ, k),
+              ERROR_FILE_NOT_FOUND);
 }
 
 TEST(RegistryFile, DamagedFileIsReportedWithItsPlace) {

@@ -12,6 +12,61 @@ RegKeyNode* Key(RegistryTree& tree, HKey root, const std::string& path, bool cre
     return tree.Find(root, parts, create);
 }
 
+// A key's values and subkeys are found by name without regard to case, keep their order, and
+// stay found after others are removed (the index follows every change).
+TEST(RegistryKey, NamesStayFoundThroughChanges) {
+    RegKeyNode key;
+    for (int i = 0; i < 30; ++i) {
+        key.SetValue("Val\xC9" + std::to_string(i), RegValue::Dw(static_cast<Dword>(i)));
+        key.AddSubkey("Sub\xC9" + std::to_string(i));
+    }
+    for (int i = 0; i < 30; i += 3) {
+        EXPECT_TRUE(key.RemoveValue("VAL\xE9" + std::to_string(i)));
+        EXPECT_TRUE(key.RemoveSubkey("sub\xE9" + std::to_string(i)));
+    }
+    EXPECT_FALSE(
+        key.RemoveValue("Val\xC9"
+                        "0"));
+    key.SetValue(
+        "vAL\xC9"
+        "1",
+        RegValue::Dw(100));  // replaced where it stands, name kept
+    key.SetValue(
+        "Val\xC9"
+        "0",
+        RegValue::Dw(200));  // new again: goes last
+    for (int i = 0; i < 30; ++i) {
+        const RegValue* v = key.FindValue("val\xE9" + std::to_string(i));
+        const RegKeyNode* k = key.FindSubkey("SUB\xC9" + std::to_string(i));
+        if (i % 3 == 0 && i != 0) {
+            EXPECT_EQ(v, nullptr) << i;
+            EXPECT_EQ(k, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(v, nullptr) << i;
+        EXPECT_EQ(v->AsDword(), i == 0 ? 200u : i == 1 ? 100u : static_cast<Dword>(i));
+        if (i != 0) {
+            ASSERT_NE(k, nullptr) << i;
+            EXPECT_EQ(k->name, "Sub\xC9" + std::to_string(i));
+        }
+    }
+    ASSERT_EQ(key.values.size(), 21u);
+    EXPECT_EQ(key.values.front().first,
+              "Val\xC9"
+              "1");
+    EXPECT_EQ(key.values[1].first,
+              "Val\xC9"
+              "2");
+    EXPECT_EQ(key.values.back().first,
+              "Val\xC9"
+              "0");
+    EXPECT_EQ(key.subkeys.size(), 20u);
+    EXPECT_EQ(&key.AddSubkey("sub\xE9"
+                             "1"),
+              key.FindSubkey("Sub\xC9"
+                             "1"));
+}
+
 TEST(RegistryText, RoundTripKeepsEveryTypeAndEscape) {
     RegistryTree tree;
     RegKeyNode* k = Key(tree, HKEY_LOCAL_MACHINE, "SOFTWARE\\Folio \"Quoted\"\\Sub", true);

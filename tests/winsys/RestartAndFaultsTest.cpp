@@ -1,5 +1,8 @@
 // Replacements at the next restart, Program Manager over DDE, and the faults a root can hold.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "TestSupport.h"
 
@@ -144,6 +147,28 @@ TEST(Faults, EachFaultFailsTheCallsItShould) {
     auto other = EmulatedWinSystem::Open(dir.path() / "root", OS_NT4, error);
     ASSERT_TRUE(other) << error;
     EXPECT_EQ(other->DeleteFile(f), ERROR_SHARING_VIOLATION);
+}
+
+// A full disk after the rename: the file has moved, and the move is reported as made; the root's
+// state that could not be saved is a problem of its own.
+TEST(Faults, AMoveIsMadeWhenOnlyTheStateCannotBeSaved) {
+    ScratchDir dir;
+    auto sys = NewRoot(dir, OS_NT4);
+    ASSERT_EQ(sys->WriteFile("C:\\a.txt", "a", WinSystem::WriteMode::Replace), ERROR_SUCCESS);
+    ASSERT_EQ(sys->LastProblem(), "");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 8;  // no room for the state file: writes fail as on a full disk
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const Dword moved = sys->MoveFile("C:\\a.txt", "C:\\b.txt");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(moved, ERROR_SUCCESS);
+    EXPECT_NE(sys->GetFileAttributes("C:\\b.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(sys->GetFileAttributes("C:\\a.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(sys->LastProblem(), "");
 }
 
 TEST(ProgramManager, ConversationOnNt351) {

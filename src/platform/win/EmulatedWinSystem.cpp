@@ -91,6 +91,8 @@ Dword FromErrno(int err) {
             return ERROR_NOT_SAME_DEVICE;
         case EINVAL:
             return ERROR_INVALID_PARAMETER;
+        case ELOOP:
+            return ERROR_CANT_ACCESS_FILE;  // a link that must not be followed
         default:
             return ERROR_GEN_FAILURE;
     }
@@ -178,28 +180,38 @@ int CopyHostFile(const fs::path& src, const fs::path& dst) {
     return err;
 }
 
+bool IsLink(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Writes bytes to `dst`: appended, or through a temporary renamed over it. Returns errno.
-int WriteHostFile(const fs::path& dst, std::string_view bytes, bool append) {
+int WriteHostFile(const fs::path& dst, std::string_view bytes, bool append, Dword flags) {
+    const bool through = (flags & FILE_FLAG_WRITE_THROUGH) != 0;
+    if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsLink(dst)) return ELOOP;
     if (append) {
-        const int fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int noFollow = (flags & FILE_FLAG_OPEN_REPARSE_POINT) ? O_NOFOLLOW : 0;
+        const int fd =
+            ::open(dst.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | noFollow, 0644);
         if (fd < 0) return errno;
         int err = WriteAll(fd, bytes.data(), bytes.size());
+        if (!err && through && ::fdatasync(fd) != 0) err = errno;
         if (::close(fd) != 0 && !err) err = errno;
         return err;
     }
     std::string error;
     AtomicFile file;
-    // The emulated disk's files: whole after a crash of the process is enough; the registry
-    // and the root's state are the ones flushed to the disk.
-    file.SetDurable(false);
+    // The emulated disk's files: whole after a crash of the process is enough unless the
+    // caller asks for more; the registry and the root's state are always flushed to the disk.
+    file.SetDurable(through);
     if (!file.Open(dst, error)) return errno ? errno : EACCES;
     file.Write(bytes);
     if (!file.Commit(error)) return errno ? errno : EIO;
     return 0;
 }
 
-int ReadHostFile(const fs::path& src, std::string& out) {
-    const int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+int ReadHostFile(const fs::path& src, std::string& out, bool noFollow = false) {
+    const int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) return errno;
     out.clear();
     char buf[1 << 16];
@@ -508,21 +520,47 @@ Dword EmulatedWinSystem::SaveState(const RootState& state) {
     return ERROR_SUCCESS;
 }
 
-Dword EmulatedWinSystem::LoadRegistry(RegistryTree& tree) {
+namespace {
+
+// Which file a path names now: a save replaces registry.reg by another file (a new inode, a
+// new time), so a change by another program shows here.
+std::array<std::uint64_t, 4> FileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+Dword EmulatedWinSystem::LoadRegistry(RegistryTree*& tree) {
     const fs::path file = root_ / kRegistryFile;
+    // Taken before the read: should the file change in between, the next call reads it again.
+    const std::array<std::uint64_t, 4> identity = FileIdentity(file);
+    if (registry_ && identity == registryFile_ && identity != std::array<std::uint64_t, 4>{}) {
+        tree = registry_.get();
+        return ERROR_SUCCESS;
+    }
+    registry_.reset();
     std::string text, error;
     if (!ReadTextFile(file, text, error)) {
         Problem(error);
         return ERROR_BADDB;
     }
-    if (!ParseRegistryText(text, tree, error)) {
+    auto parsed = std::make_unique<RegistryTree>();
+    if (!ParseRegistryText(text, *parsed, error)) {
         Problem(file.string() + ": " + error);
         return ERROR_REGISTRY_CORRUPT;
     }
+    registry_ = std::move(parsed);
+    registryFile_ = identity;
+    tree = registry_.get();
     return ERROR_SUCCESS;
 }
 
-Dword EmulatedWinSystem::SaveRegistry(const RegistryTree& tree) {
+Dword EmulatedWinSystem::WriteRegistry(const RegistryTree& tree) {
     std::string error;
     if (!WriteTextFile(root_ / kRegistryFile, FormatRegistryText(tree), error)) {
         Problem(error);
@@ -530,6 +568,19 @@ Dword EmulatedWinSystem::SaveRegistry(const RegistryTree& tree) {
     }
     return ERROR_SUCCESS;
 }
+
+Dword EmulatedWinSystem::SaveRegistry() {
+    if (!registry_) return ERROR_BADDB;
+    const Dword e = WriteRegistry(*registry_);
+    if (e != ERROR_SUCCESS) {
+        ForgetRegistry();  // the change never reached the file
+        return e;
+    }
+    registryFile_ = FileIdentity(root_ / kRegistryFile);
+    return ERROR_SUCCESS;
+}
+
+void EmulatedWinSystem::ForgetRegistry() { registry_.reset(); }
 
 // ------------------------------------------------------------------------------------------------
 // Paths
@@ -860,7 +911,8 @@ Dword EmulatedWinSystem::Layout(OsKind kind) {
             return e;
         }
     }
-    if (const Dword e = SaveRegistry(reg)) return e;
+    ForgetRegistry();
+    if (const Dword e = WriteRegistry(reg)) return e;
     return SaveState(state);
 }
 
@@ -928,6 +980,7 @@ Dword EmulatedWinSystem::AttributesOf(const Resolved& r, const RootState& state,
         if (!(st.st_mode & S_IWUSR)) bits |= FILE_ATTRIBUTE_READONLY;
         if (bits == 0) bits = FILE_ATTRIBUTE_NORMAL;
     }
+    if (IsLink(r.host)) bits |= FILE_ATTRIBUTE_REPARSE_POINT;
     info.attributes = bits;
     info.size = dir ? 0 : static_cast<std::uint64_t>(st.st_size);
     info.lastWrite = ToFileTime(st.st_mtim);
@@ -1191,7 +1244,10 @@ Dword EmulatedWinSystem::MoveImpl(std::string_view from, std::string_view to, bo
         }
     }
     state.attributes.insert(moved.begin(), moved.end());
-    return SaveState(state);
+    // The file has moved: that is what the caller must know. Attributes that could not be saved
+    // (a full disk) are a problem of the root's own, reported on their own.
+    SaveState(state);
+    return ERROR_SUCCESS;
 }
 
 Dword EmulatedWinSystem::MoveFile(std::string_view from, std::string_view to) {
@@ -1212,16 +1268,16 @@ Dword EmulatedWinSystem::RecordDelayedMove(std::string_view from, std::string_vi
         entry += (replace ? "!\\??\\" : "\\??\\") + dst.win;
     }
     entry += '\0';
-    RegistryTree tree;
+    RegistryTree* tree = nullptr;
     if (const Dword e = LoadRegistry(tree)) return e;
     std::vector<std::string> parts;
     SplitKeyPath(kSessionManager, parts);
-    RegKeyNode* node = tree.Find(HKEY_LOCAL_MACHINE, parts, true);
+    RegKeyNode* node = tree->Find(HKEY_LOCAL_MACHINE, parts, true);
     RegValue value{REG_MULTI_SZ, {}};
     if (const RegValue* old = node->FindValue(kPendingValue)) value.data = old->data;
     value.data += entry;
     node->SetValue(kPendingValue, std::move(value));
-    return SaveRegistry(tree);
+    return SaveRegistry();
 }
 
 Dword EmulatedWinSystem::MoveFileEx(std::string_view from, std::string_view to, Dword flags) {
@@ -1236,17 +1292,18 @@ Dword EmulatedWinSystem::MoveFileEx(std::string_view from, std::string_view to, 
                     (flags & MOVEFILE_COPY_ALLOWED) != 0, true);
 }
 
-Dword EmulatedWinSystem::ReadFile(std::string_view path, std::string& bytes) {
+Dword EmulatedWinSystem::ReadFile(std::string_view path, std::string& bytes, Dword flags) {
     const Resolved r = Resolve(path);
     if (const Dword e = ErrorForExisting(r)) return e;
     if (r.isDir) return ERROR_ACCESS_DENIED;
     RootState state;
     if (const Dword e = LoadState(state)) return e;
     if (IsDenied(state, r)) return ERROR_ACCESS_DENIED;
-    return FromErrno(ReadHostFile(r.host, bytes));
+    return FromErrno(ReadHostFile(r.host, bytes, (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0));
 }
 
-Dword EmulatedWinSystem::WriteFile(std::string_view path, std::string_view bytes, WriteMode mode) {
+Dword EmulatedWinSystem::WriteFile(std::string_view path, std::string_view bytes, WriteMode mode,
+                                   Dword flags) {
     LockGuard lock(*this);
     if (lock.error()) return lock.error();
     const Resolved r = Resolve(path);
@@ -1259,7 +1316,7 @@ Dword EmulatedWinSystem::WriteFile(std::string_view path, std::string_view bytes
         if (const Dword e = CheckReplaceable(r, state, true, info)) return e;
     }
     if (r.drive == 'C' && state.faults.diskFull) return ERROR_DISK_FULL;
-    return FromErrno(WriteHostFile(r.host, bytes, mode == WriteMode::Append));
+    return FromErrno(WriteHostFile(r.host, bytes, mode == WriteMode::Append, flags));
 }
 
 Dword EmulatedWinSystem::GetFileVersionInfoSize(std::string_view path, Dword& size) {
@@ -1304,18 +1361,27 @@ Dword EmulatedWinSystem::OpenKeyImpl(HKey parent, std::string_view path, Dword a
     if (!SplitKeyPath(path, parts)) return ERROR_BAD_PATHNAME;
     LockGuard lock(*this);
     if (lock.error()) return lock.error();
-    RegistryTree tree;
+    RegistryTree* tree = nullptr;
     if (const Dword e = LoadRegistry(tree)) return e;
-    RegKeyNode* node = tree.Find(root, base);
+    RegKeyNode* node = tree->Find(root, base);
     if (!node) return ERROR_KEY_DELETED;
     bool created = false;
     std::vector<std::string> full = base;
     for (const auto& p : parts) {
         RegKeyNode* next = node->FindSubkey(p);
         if (!next) {
-            if (!create) return ERROR_FILE_NOT_FOUND;
-            if (!StorableName(p)) return ERROR_INVALID_PARAMETER;
-            if (!(parentAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            Dword refused = ERROR_SUCCESS;
+            if (!create) {
+                refused = ERROR_FILE_NOT_FOUND;
+            } else if (!StorableName(p)) {
+                refused = ERROR_INVALID_PARAMETER;
+            } else if (!(parentAccess & KEY_CREATE_SUB_KEY)) {
+                refused = ERROR_ACCESS_DENIED;
+            }
+            if (refused != ERROR_SUCCESS) {
+                if (created) ForgetRegistry();  // the keys made on the way were never saved
+                return refused;
+            }
             next = &node->AddSubkey(p);
             created = true;
         }
@@ -1323,7 +1389,7 @@ Dword EmulatedWinSystem::OpenKeyImpl(HKey parent, std::string_view path, Dword a
         full.push_back(node->name);
     }
     if (created) {
-        if (const Dword e = SaveRegistry(tree)) return e;
+        if (const Dword e = SaveRegistry()) return e;
     }
     const std::uint32_t id = nextKey_;
     nextKey_ += 4;
@@ -1367,9 +1433,9 @@ Dword EmulatedWinSystem::ReadKey(HKey key, Dword access,
     Dword granted;
     if (const Dword e = KeyPath(key, root, path, granted)) return e;
     if ((granted & access) != access) return ERROR_ACCESS_DENIED;
-    RegistryTree tree;
+    RegistryTree* tree = nullptr;
     if (const Dword e = LoadRegistry(tree)) return e;
-    const RegKeyNode* node = tree.Find(root, path);
+    const RegKeyNode* node = tree->Find(root, path);
     if (!node) return ERROR_KEY_DELETED;
     return read(*node);
 }
@@ -1399,12 +1465,15 @@ Dword EmulatedWinSystem::ChangeKey(HKey key, Dword access,
     if ((granted & access) != access) return ERROR_ACCESS_DENIED;
     LockGuard lock(*this);
     if (lock.error()) return lock.error();
-    RegistryTree tree;
+    RegistryTree* tree = nullptr;
     if (const Dword e = LoadRegistry(tree)) return e;
-    RegKeyNode* node = tree.Find(root, path);
+    RegKeyNode* node = tree->Find(root, path);
     if (!node) return ERROR_KEY_DELETED;
-    if (const Dword e = change(*node)) return e;
-    return SaveRegistry(tree);
+    if (const Dword e = change(*node)) {
+        ForgetRegistry();  // whatever it did on the way is not saved
+        return e;
+    }
+    return SaveRegistry();
 }
 
 Dword EmulatedWinSystem::RegSetValue(HKey key, std::string_view name, const RegValue& value) {
@@ -1678,11 +1747,11 @@ Dword EmulatedWinSystem::Restart(std::vector<std::string>* done) {
         const Dword e = MoveImpl(ini, GetWindowsDirectory() + "\\WININIT.BAK", true, true, false);
         return e;
     }
-    RegistryTree tree;
+    RegistryTree* tree = nullptr;
     if (const Dword e = LoadRegistry(tree)) return e;
     std::vector<std::string> parts;
     SplitKeyPath(kSessionManager, parts);
-    RegKeyNode* node = tree.Find(HKEY_LOCAL_MACHINE, parts);
+    RegKeyNode* node = tree->Find(HKEY_LOCAL_MACHINE, parts);
     const RegValue* pending = node ? node->FindValue(kPendingValue) : nullptr;
     if (!pending) return ERROR_SUCCESS;
     const std::vector<std::string> strings = SplitAt(pending->data, '\0');
@@ -1699,7 +1768,7 @@ Dword EmulatedWinSystem::Restart(std::vector<std::string>* done) {
         replace(from, strip(to), overwrite);
     }
     node->RemoveValue(kPendingValue);
-    return SaveRegistry(tree);
+    return SaveRegistry();
 }
 
 }  // namespace folio::win

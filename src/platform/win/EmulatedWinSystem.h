@@ -8,6 +8,8 @@
 //                 each other's changes
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,8 +72,9 @@ class EmulatedWinSystem final : public WinSystem {
     Dword FindFiles(std::string_view pattern, std::vector<FindData>& out) override;
     Dword MoveFile(std::string_view from, std::string_view to) override;
     Dword MoveFileEx(std::string_view from, std::string_view to, Dword flags) override;
-    Dword ReadFile(std::string_view path, std::string& bytes) override;
-    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode) override;
+    Dword ReadFile(std::string_view path, std::string& bytes, Dword flags = 0) override;
+    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode,
+                    Dword flags = 0) override;
     Dword GetFileVersionInfoSize(std::string_view path, Dword& size) override;
     Dword GetFileVersionInfo(std::string_view path, std::string& block) override;
     Dword RegOpenKey(HKey parent, std::string_view path, Dword access, HKey& key) override;
@@ -151,8 +154,13 @@ class EmulatedWinSystem final : public WinSystem {
     Dword ReadKey(HKey key, Dword access, const std::function<Dword(const RegKeyNode&)>& read);
     Dword LoadState(RootState& state);
     Dword SaveState(const RootState& state);
-    Dword LoadRegistry(RegistryTree& tree);
-    Dword SaveRegistry(const RegistryTree& tree);
+    // The registry as parsed, read again only when registry.reg is no longer the file it was
+    // read from (another program saved it). A change made to it must be saved with
+    // SaveRegistry, or dropped with ForgetRegistry.
+    Dword LoadRegistry(RegistryTree*& tree);
+    Dword SaveRegistry();
+    void ForgetRegistry();
+    Dword WriteRegistry(const RegistryTree& tree);
     Dword AttributesOf(const Resolved& r, const RootState& state, FileInfo& info) const;
     bool IsInUse(const RootState& state, const Resolved& r) const;
     // Whether an existing file may be deleted or overwritten: ERROR_ACCESS_DENIED for a
@@ -187,6 +195,9 @@ class EmulatedWinSystem final : public WinSystem {
         Dword access;
     };
     std::map<std::uint32_t, OpenKey> keys_;
+    // What LoadRegistry parsed, and which file it was: device, inode, size, modification time.
+    std::unique_ptr<RegistryTree> registry_;
+    std::array<std::uint64_t, 4> registryFile_{};
     std::uint32_t nextKey_ = 0x100;
     std::set<Conversation> conversations_;
     Conversation nextConversation_ = 1;

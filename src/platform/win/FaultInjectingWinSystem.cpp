@@ -132,15 +132,15 @@ Dword FaultInjectingWinSystem::MoveFileEx(std::string_view from, std::string_vie
     return WinSystemWrapper::MoveFileEx(from, to, flags);
 }
 
-Dword FaultInjectingWinSystem::ReadFile(std::string_view path, std::string& bytes) {
+Dword FaultInjectingWinSystem::ReadFile(std::string_view path, std::string& bytes, Dword flags) {
     if (const Dword e = Check(kOpReadFile)) return e;
-    return WinSystemWrapper::ReadFile(path, bytes);
+    return WinSystemWrapper::ReadFile(path, bytes, flags);
 }
 
 Dword FaultInjectingWinSystem::WriteFile(std::string_view path, std::string_view bytes,
-                                         WriteMode mode) {
+                                         WriteMode mode, Dword flags) {
     if (const Dword e = Check(kOpWriteFile)) return e;
-    return WinSystemWrapper::WriteFile(path, bytes, mode);
+    return WinSystemWrapper::WriteFile(path, bytes, mode, flags);
 }
 
 Dword FaultInjectingWinSystem::GetFileVersionInfoSize(std::string_view path, Dword& size) {

@@ -94,8 +94,9 @@ class FaultInjectingWinSystem : public WinSystemWrapper {
     Dword FindFiles(std::string_view pattern, std::vector<FindData>& out) override;
     Dword MoveFile(std::string_view from, std::string_view to) override;
     Dword MoveFileEx(std::string_view from, std::string_view to, Dword flags) override;
-    Dword ReadFile(std::string_view path, std::string& bytes) override;
-    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode) override;
+    Dword ReadFile(std::string_view path, std::string& bytes, Dword flags = 0) override;
+    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode,
+                    Dword flags = 0) override;
     Dword GetFileVersionInfoSize(std::string_view path, Dword& size) override;
     Dword GetFileVersionInfo(std::string_view path, std::string& block) override;
     Dword RegOpenKey(HKey parent, std::string_view path, Dword access, HKey& key) override;

@@ -214,55 +214,69 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-RegKeyNode* RegKeyNode::FindSubkey(std::string_view subName) const {
-    for (const auto& k : subkeys) {
-        if (SameName(k->name, subName)) return k.get();
+namespace {
+
+// The index's form of a name: folded as CompareNoCase folds it.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = static_cast<char>(Cp1252ToLower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// Removes entry `index` of a vector and its index entry, and moves the later ones down by one.
+template <typename Vector>
+void EraseIndexed(Vector& items, std::unordered_map<std::string, std::size_t>& at,
+                  const std::string& folded, std::size_t index) {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+    at.erase(folded);
+    for (auto& [name, i] : at) {
+        if (i > index) --i;
     }
-    return nullptr;
+}
+
+}  // namespace
+
+RegKeyNode* RegKeyNode::FindSubkey(std::string_view subName) const {
+    const auto it = subkeyAt_.find(Folded(subName));
+    return it == subkeyAt_.end() ? nullptr : subkeys[it->second].get();
 }
 
 RegKeyNode& RegKeyNode::AddSubkey(std::string_view subName) {
-    if (RegKeyNode* k = FindSubkey(subName)) return *k;
+    const auto [it, added] = subkeyAt_.try_emplace(Folded(subName), subkeys.size());
+    if (!added) return *subkeys[it->second];
     subkeys.push_back(std::make_unique<RegKeyNode>());
     subkeys.back()->name = std::string(subName);
     return *subkeys.back();
 }
 
 bool RegKeyNode::RemoveSubkey(std::string_view subName) {
-    for (auto it = subkeys.begin(); it != subkeys.end(); ++it) {
-        if (SameName((*it)->name, subName)) {
-            subkeys.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const std::string folded = Folded(subName);
+    const auto it = subkeyAt_.find(folded);
+    if (it == subkeyAt_.end()) return false;
+    EraseIndexed(subkeys, subkeyAt_, folded, it->second);
+    return true;
 }
 
 const RegValue* RegKeyNode::FindValue(std::string_view valueName) const {
-    for (const auto& [n, v] : values) {
-        if (SameName(n, valueName)) return &v;
-    }
-    return nullptr;
+    const auto it = valueAt_.find(Folded(valueName));
+    return it == valueAt_.end() ? nullptr : &values[it->second].second;
 }
 
 void RegKeyNode::SetValue(std::string_view valueName, RegValue value) {
-    for (auto& [n, v] : values) {
-        if (SameName(n, valueName)) {
-            v = std::move(value);
-            return;
-        }
+    const auto [it, added] = valueAt_.try_emplace(Folded(valueName), values.size());
+    if (added) {
+        values.emplace_back(std::string(valueName), std::move(value));
+    } else {
+        values[it->second].second = std::move(value);
     }
-    values.emplace_back(std::string(valueName), std::move(value));
 }
 
 bool RegKeyNode::RemoveValue(std::string_view valueName) {
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (SameName(it->first, valueName)) {
-            values.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const std::string folded = Folded(valueName);
+    const auto it = valueAt_.find(folded);
+    if (it == valueAt_.end()) return false;
+    EraseIndexed(values, valueAt_, folded, it->second);
+    return true;
 }
 
 RegistryTree::RegistryTree() {

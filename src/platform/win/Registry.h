@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,10 @@
 namespace folio::win {
 
 // One key: its name as created (case kept), its values in the order they were first set, its
-// subkeys in the order they were created. Names are matched without regard to case.
+// subkeys in the order they were created. Names are matched without regard to case, through an
+// index by the case-folded name: a key of many values (a well-used SharedDLLs) is as quick to
+// query as a small one. `values` and `subkeys` are read directly and changed only through the
+// methods, which keep the index.
 struct RegKeyNode {
     std::string name;
     std::vector<std::pair<std::string, RegValue>> values;
@@ -25,6 +29,10 @@ struct RegKeyNode {
     const RegValue* FindValue(std::string_view valueName) const;
     void SetValue(std::string_view valueName, RegValue value);
     bool RemoveValue(std::string_view valueName);
+
+  private:
+    std::unordered_map<std::string, std::size_t> valueAt_;   // folded name -> index in values
+    std::unordered_map<std::string, std::size_t> subkeyAt_;  // folded name -> index in subkeys
 };
 
 // The stored roots. HKEY_CLASSES_ROOT is a view of HKEY_LOCAL_MACHINE\SOFTWARE\Classes and has

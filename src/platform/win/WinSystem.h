@@ -67,11 +67,16 @@ class WinSystem {
     // write WININIT.INI instead. Without MOVEFILE_COPY_ALLOWED a move to another drive gives
     // ERROR_NOT_SAME_DEVICE.
     virtual Dword MoveFileEx(std::string_view from, std::string_view to, Dword flags) = 0;
-    // The whole contents of a file (as the C run-time reads it in binary mode).
-    virtual Dword ReadFile(std::string_view path, std::string& bytes) = 0;
+    // The whole contents of a file (as the C run-time reads it in binary mode). With
+    // FILE_FLAG_OPEN_REPARSE_POINT in `flags` a symbolic link at `path` is not followed: it
+    // gives ERROR_CANT_ACCESS_FILE.
+    virtual Dword ReadFile(std::string_view path, std::string& bytes, Dword flags = 0) = 0;
     // Writes a file: appended to (created when missing) or replaced as a whole (all or nothing).
+    // `flags`: FILE_FLAG_OPEN_REPARSE_POINT as for ReadFile; FILE_FLAG_WRITE_THROUGH: the bytes
+    // are on the disk when the call returns.
     enum class WriteMode { Append, Replace };
-    virtual Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode) = 0;
+    virtual Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode,
+                            Dword flags = 0) = 0;
 
     // --- version information --------------------------------------------------------------------
     // GetFileVersionInfoSize: the size of the file's version resource. A file without one gives
@@ -169,11 +174,12 @@ class WinSystemWrapper : public WinSystem {
     Dword MoveFileEx(std::string_view from, std::string_view to, Dword flags) override {
         return target_.MoveFileEx(from, to, flags);
     }
-    Dword ReadFile(std::string_view path, std::string& bytes) override {
-        return target_.ReadFile(path, bytes);
+    Dword ReadFile(std::string_view path, std::string& bytes, Dword flags = 0) override {
+        return target_.ReadFile(path, bytes, flags);
     }
-    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode) override {
-        return target_.WriteFile(path, bytes, mode);
+    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode,
+                    Dword flags = 0) override {
+        return target_.WriteFile(path, bytes, mode, flags);
     }
     Dword GetFileVersionInfoSize(std::string_view path, Dword& size) override {
         return target_.GetFileVersionInfoSize(path, size);

@@ -49,6 +49,7 @@ inline constexpr Dword ERROR_CANTWRITE = 1013;
 inline constexpr Dword ERROR_REGISTRY_CORRUPT = 1015;
 inline constexpr Dword ERROR_KEY_DELETED = 1018;
 inline constexpr Dword ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
+inline constexpr Dword ERROR_CANT_ACCESS_FILE = 1920;
 inline constexpr Dword ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 // DDE management library errors (a conversation with Program Manager).
@@ -68,7 +69,13 @@ inline constexpr Dword FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr Dword FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr Dword FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr Dword FILE_ATTRIBUTE_TEMPORARY = 0x100;
+// A symbolic link (the attributes are the link's own, the rest those of what it names).
+inline constexpr Dword FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 inline constexpr Dword INVALID_FILE_ATTRIBUTES = 0xffffffff;
+
+// Flags of ReadFile and WriteFile (WinSystem.h), with the values of CreateFile's.
+inline constexpr Dword FILE_FLAG_WRITE_THROUGH = 0x80000000;
+inline constexpr Dword FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 
 // --- MoveFileEx flags ---------------------------------------------------------------------------
 inline constexpr Dword MOVEFILE_REPLACE_EXISTING = 0x1;
