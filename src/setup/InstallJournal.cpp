@@ -1,11 +1,13 @@
 #include "setup/InstallJournal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <unordered_map>
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
+#include "setup/SetupScript.h"
 
 namespace folio::setup {
 
@@ -13,11 +15,13 @@ using namespace folio::win;
 
 namespace {
 
+// A number as the writer writes it: decimal digits, no sign, no leading zero.
 template <typename T>
 bool ParseNumber(std::string_view text, T& out) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && !text.empty();
+    return ec == std::errc() && ptr == end;
 }
 
 std::string StampText(const FileStamp& s) {
@@ -143,7 +147,7 @@ std::optional<JournalGuard> JournalGuard::Parse(std::string_view text) {
     return std::nullopt;
 }
 
-Dword JournalWriter::Append(const std::string& record, std::uint64_t* offset) {
+Dword JournalWriter::Append(const std::string& record, std::uint64_t* offset, bool durable) {
     if (!size_) {
         FileInfo info;
         const Dword e = sys_.GetFileAttributesEx(path_, info);
@@ -156,7 +160,9 @@ Dword JournalWriter::Append(const std::string& record, std::uint64_t* offset) {
         }
     }
     const std::string bytes = ToTextMode(record + "\n");
-    if (const Dword e = sys_.WriteFile(path_, bytes, WinSystem::WriteMode::Append)) {
+    // Never through a symbolic link: the journal is the product's own file.
+    const Dword flags = FILE_FLAG_OPEN_REPARSE_POINT | (durable ? FILE_FLAG_WRITE_THROUGH : 0);
+    if (const Dword e = sys_.WriteFile(path_, bytes, WinSystem::WriteMode::Append, flags)) {
         size_.reset();  // part of it may be there: ask again next time
         return e;
     }
@@ -189,7 +195,76 @@ Dword JournalWriter::Cancel(std::uint64_t mark) { return Append("X " + std::to_s
 Dword JournalWriter::Done(std::size_t step) { return Append("D " + std::to_string(step)); }
 
 Dword JournalWriter::Lower(std::size_t step, Dword count) {
-    return Append("L " + std::to_string(step) + " " + std::to_string(count));
+    return Append("L " + std::to_string(step) + " " + std::to_string(count), nullptr, true);
+}
+
+bool IsWindowsPath(std::string_view path) {
+    if (path.size() < 4 || path.size() > kMaxPath || path[1] != ':' || path[2] != '\\') {
+        return false;
+    }
+    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (drive < 'A' || drive > 'Z') return false;
+    for (std::string_view rest = path.substr(3);;) {
+        const std::size_t slash = rest.find('\\');
+        const std::string_view part = rest.substr(0, slash);
+        // What Windows would read differently from the text: empty and relative components,
+        // names that lose their trailing dots or spaces.
+        if (part.empty() || part == "." || part == ".." || part.back() == '.' ||
+            part.back() == ' ') {
+            return false;
+        }
+        for (const char c : part) {
+            if (static_cast<unsigned char>(c) < 0x20 ||
+                std::string_view("<>:\"/|?*").find(c) != std::string_view::npos) {
+                return false;
+            }
+        }
+        if (slash == std::string_view::npos) return true;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+bool IntentFitsGuard(const JournalGuard& guard, std::string_view line) {
+    auto after = [&line](std::string_view prefix) -> std::optional<std::string_view> {
+        if (!line.starts_with(prefix)) return std::nullopt;
+        return line.substr(prefix.size());
+    };
+    switch (guard.kind) {
+        case JournalGuard::Kind::Always: {
+            if (const auto path = after("dir ")) return IsWindowsPath(*path);
+            const auto key = after("key ");
+            if (!key) return false;
+            const std::size_t space = key->find(' ');
+            if (space == std::string_view::npos) return false;
+            const std::string_view root = key->substr(0, space);
+            const std::string_view sub = key->substr(space + 1);
+            return (root == "HKEY_LOCAL_MACHINE" || root == "HKEY_CURRENT_USER" ||
+                    root == "HKEY_CLASSES_ROOT" || root == "HKEY_USERS") &&
+                   !sub.empty() && sub.front() != '\\' && sub.back() != '\\' &&
+                   sub.find("\\\\") == std::string_view::npos &&
+                   std::none_of(sub.begin(), sub.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        }
+        case JournalGuard::Kind::Aside: {
+            const auto path = after("aside ");
+            return path && IsWindowsPath(*path);
+        }
+        case JournalGuard::Kind::Count: {
+            const auto path = after("inc ");
+            return path && IsWindowsPath(*path);
+        }
+        case JournalGuard::Kind::Make: {
+            const auto path = after("file 0 0 ");
+            return path && IsWindowsPath(*path);
+        }
+        case JournalGuard::Kind::Copy: {
+            const auto rest = after("file ");
+            return rest && rest->size() > 4 && ((*rest)[0] == '0' || (*rest)[0] == '1') &&
+                   (*rest)[1] == ' ' && ((*rest)[2] == '0' || (*rest)[2] == '1') &&
+                   (*rest)[3] == ' ' && IsWindowsPath(rest->substr(4));
+        }
+    }
+    return false;
 }
 
 JournalContents ReadJournal(std::string_view disk) {
@@ -203,30 +278,56 @@ JournalContents ReadJournal(std::string_view disk) {
         const std::uint64_t offset = pos;
         std::string_view rest = disk.substr(pos, lf - pos);
         pos = lf + 1;
-        if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+        // Every record is written whole, in text mode: anything else is damage.
+        auto skip = [&journal, offset] { journal.malformed.push_back(offset); };
+        if (rest.empty() || rest.back() != '\r') {
+            skip();
+            continue;
+        }
+        rest.remove_suffix(1);
+        if (rest.find('\r') != std::string_view::npos) {
+            skip();
+            continue;
+        }
         const std::string_view kind = TakeWord(rest);
         if (kind == "I") {
             JournalContents::Intent intent;
             const std::string_view size = TakeWord(rest);
             const auto guard = JournalGuard::Parse(TakeWord(rest));
-            if (!ParseNumber(size, intent.logSize) || !guard || rest.empty()) continue;
+            if (!ParseNumber(size, intent.logSize) || !guard || !IntentFitsGuard(*guard, rest)) {
+                skip();
+                continue;
+            }
             intent.guard = *guard;
             intent.line = std::string(rest);
             intentAt[offset] = journal.intents.size();
             journal.intents.push_back(std::move(intent));
         } else if (kind == "X") {
             std::uint64_t mark = 0;
-            if (ParseNumber(rest, mark)) cancelled.insert(mark);
+            // Only an intent written before it can be given up.
+            if (ParseNumber(rest, mark) && intentAt.count(mark)) {
+                cancelled.insert(mark);
+            } else {
+                skip();
+            }
         } else if (kind == "D") {
             std::size_t step = 0;
-            if (ParseNumber(rest, step)) journal.done.insert(step);
+            if (ParseNumber(rest, step)) {
+                journal.done.insert(step);
+            } else {
+                skip();
+            }
         } else if (kind == "L") {
             std::size_t step = 0;
             Dword count = 0;
             const std::string_view stepText = TakeWord(rest);
             if (ParseNumber(stepText, step) && ParseNumber(rest, count)) {
                 journal.lowered[step] = count;
+            } else {
+                skip();
             }
+        } else {
+            skip();
         }
     }
     if (!cancelled.empty()) {

@@ -13,8 +13,10 @@
 //   X <record offset>                 the intent at that offset of the journal was given up
 //   D <step>                          the uninstaller finished step <step> of its replay
 //   L <step> <count>                  it is about to lower a counter that stands at <count>
-// A last record without its line end was cut off by a kill before anything it announced began,
-// and is ignored.
+// Each record ends with CR LF. A last record without its line end was cut off by a kill before
+// anything it announced began, and is ignored. An intent's guard kind goes with one kind of line
+// only (`-` with "dir" and "key", "aside" with "aside", "count" with "inc", "copy" with "file",
+// "make" with "file 0 0"); anything setup never writes is damage, skipped by the reader.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +69,18 @@ struct JournalGuard {
     static std::optional<JournalGuard> Parse(std::string_view text);
 };
 
-// Appends records to a journal inside the Windows system. Every record is one write.
+// Appends records to a journal inside the Windows system. Every record is one write, never
+// through a symbolic link.
+//
+// Which records reach the disk before the change they announce: only "L". The registry is
+// flushed by every change; a journal record is not, so after a power loss the journal may have
+// lost its tail while the changes it announced survived. Every record but "L" is such that
+// losing it can only leave something behind: a lost intent leaves its change unrecorded (the
+// file or counter stays, as before the journal), a lost "X" leaves an intent whose change was
+// never made or was already undone, which its guard tells; a lost "D" repeats a step that is
+// harmless to repeat. A lost "L" whose lowering
+// survived would lower the counter a second time, and so delete a shared file still in use:
+// it is written through to the disk first.
 class JournalWriter {
   public:
     JournalWriter(win::WinSystem& sys, std::string path) : sys_(sys), path_(std::move(path)) {}
@@ -85,7 +98,8 @@ class JournalWriter {
     win::Dword Remove();
 
   private:
-    win::Dword Append(const std::string& record, std::uint64_t* offset = nullptr);
+    win::Dword Append(const std::string& record, std::uint64_t* offset = nullptr,
+                      bool durable = false);
 
     win::WinSystem& sys_;
     std::string path_;
@@ -102,9 +116,16 @@ struct JournalContents {
     std::vector<Intent> intents;                // those not given up, in the order written
     std::set<std::size_t> done;                 // steps the uninstaller finished
     std::map<std::size_t, win::Dword> lowered;  // steps about to lower a counter: its value then
+    std::vector<std::uint64_t> malformed;       // offsets of the records skipped as damaged
 };
 
-// Reads a journal's bytes as they are on disk. Records it cannot read are skipped.
+// Whether `line` is what setup writes with an intent of `guard`'s kind.
+bool IntentFitsGuard(const JournalGuard& guard, std::string_view line);
+// Whether `path` is a full Windows path as setup writes one ("C:\dir\name"): no empty, "." or
+// ".." component, no name ending in a dot or a space, no character Windows refuses in a name.
+bool IsWindowsPath(std::string_view path);
+
+// Reads a journal's bytes as they are on disk. Records it cannot read are skipped and listed.
 JournalContents ReadJournal(std::string_view disk);
 
 // An intent whose log line is not in the log after the place where the intent was written.

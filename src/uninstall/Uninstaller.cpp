@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/FileIo.h"
 #include "setup/Install.h"
 #include "setup/InstallJournal.h"
@@ -17,6 +18,8 @@ using namespace folio::win;
 using setup::LogLineKind;
 
 namespace {
+
+constexpr Dword kOwnFile = FILE_FLAG_OPEN_REPARSE_POINT;
 
 // Program Manager reports go to the console as they are.
 class ConsoleSink : public MessageSink {
@@ -167,13 +170,19 @@ std::optional<Dword> SharedCount(WinSystem& sys, std::string_view path) {
 }
 
 // The log's lines, last first, with the pending intents at the places their lines would have
-// had.
+// had. A set-aside copy is put back after the removal of the new copy that shares its place,
+// never before: the new copy would still be there, and the old one dropped.
 std::vector<ReplayStep> ReplayOrder(const setup::UninstallLogContents& log,
                                     const std::vector<setup::PendingIntent>& pending) {
     std::vector<const setup::PendingIntent*> intents;
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) intents.push_back(&*it);
-    std::stable_sort(intents.begin(), intents.end(),
-                     [](const auto* a, const auto* b) { return a->afterLine > b->afterLine; });
+    auto putBack = [](const setup::PendingIntent* p) {
+        return p->guard.kind == JournalGuard::Kind::Aside;
+    };
+    std::stable_sort(intents.begin(), intents.end(), [&](const auto* a, const auto* b) {
+        if (a->afterLine != b->afterLine) return a->afterLine > b->afterLine;
+        return !putBack(a) && putBack(b);
+    });
     std::vector<ReplayStep> steps;
     steps.reserve(log.lines.size() + intents.size());
     std::size_t next = 0;
@@ -189,8 +198,9 @@ std::vector<ReplayStep> ReplayOrder(const setup::UninstallLogContents& log,
     return steps;
 }
 
-// Whether the file a pending intent announced is there and was put there by the product. A
-// target whose state before is unknown is never taken for the product's.
+// Whether the file a pending intent announced is there and was put there by the product: a copy
+// has the source's size and time. A target whose state before is unknown, or a copy whose
+// source could not be read, is never taken for the product's.
 bool MadeByProduct(WinSystem& sys, const JournalGuard& g, std::string_view path) {
     FileInfo info;
     if (sys.GetFileAttributesEx(path, info) != ERROR_SUCCESS) return false;
@@ -199,10 +209,159 @@ bool MadeByProduct(WinSystem& sys, const JournalGuard& g, std::string_view path)
     if (g.kind == JournalGuard::Kind::Make) {
         return g.before == JournalGuard::Before::Missing || now != g.old;
     }
-    if (g.before == JournalGuard::Before::Missing) return !g.source || now == *g.source;
+    if (g.kind != JournalGuard::Kind::Copy || !g.source || now != *g.source) return false;
     // A copy that was there before with the source's very stamp would never have been replaced.
-    return g.source && now == *g.source && g.old != *g.source;
+    return g.before == JournalGuard::Before::Missing || g.old != *g.source;
 }
+
+bool SameText(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
+// The file or folder an intent's line names (the reader has checked its shape).
+std::string_view IntentTarget(std::string_view line) {
+    if (line.starts_with("file ")) return line.substr(std::min<std::size_t>(9, line.size()));
+    const std::size_t space = line.find(' ');
+    return space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
+}
+
+// Whether `path` lies inside `folder` (below it, not the folder itself).
+bool Inside(std::string_view path, std::string_view folder) {
+    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+    return !folder.empty() && path.size() > folder.size() + 1 && path[folder.size()] == '\\' &&
+           SameText(path.substr(0, folder.size()), folder);
+}
+
+std::string_view FolderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+// Whether a path reaches through a symbolic link: one of its components, from the drive's root
+// down, is a link. A component whose attributes cannot be read counts as one.
+bool ThroughLink(WinSystem& sys, std::string_view path) {
+    for (std::size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
+        Dword error = ERROR_SUCCESS;
+        const Dword attrs = sys.GetFileAttributes(path.substr(0, at), &error);
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+            // Nothing below a missing component exists.
+            return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        }
+        if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+        if (at == std::string_view::npos) return false;
+    }
+}
+
+}  // namespace
+
+IntentScope IntentScopeFor(WinSystem& sys, std::string_view logFile,
+                           const setup::UninstallLogContents& log) {
+    IntentScope scope;
+    // The log's folder as a full path: the log may be named from the current directory.
+    std::string full(logFile);
+    if (!(full.size() >= 3 && full[1] == ':' && full[2] == '\\')) {
+        const std::string cwd = sys.GetCurrentDirectory();
+        if (full.starts_with("\\")) {
+            full = cwd.substr(0, 2) + full;
+        } else if (full.size() >= 2 && full[1] == ':') {
+            full = std::string();  // relative to another drive's directory: no folder of ours
+        } else {
+            full = cwd + (cwd.ends_with("\\") ? "" : "\\") + full;
+        }
+    }
+    scope.destination = std::string(FolderOf(full));
+    scope.windowsDir = sys.GetWindowsDirectory();
+    scope.systemDir = sys.GetSystemDirectory();
+    for (const std::string& line : log.lines) {
+        const setup::LogLine l = setup::ClassifyLogLine(line);
+        if (l.kind == LogLineKind::Directory && line.starts_with("dir ")) {
+            scope.loggedFolders.emplace_back(l.argument);
+        }
+    }
+    const std::string_view product = log.productLine.substr(0, log.productLine.find('\n'));
+    scope.registration = std::string(setup::kUninstallKey) + "\\" + std::string(product);
+    scope.levelsAboveAreSetups = sys.GetOsKind() == OS_NT351;
+    return scope;
+}
+
+bool IntentInScope(const IntentScope& scope, const setup::PendingIntent& intent,
+                   const std::vector<std::string>& countedCopies) {
+    const std::string_view line = intent.line;
+    if (line.starts_with("key ")) {
+        const std::string_view key = line.substr(4);
+        const std::string_view machine = "HKEY_LOCAL_MACHINE ";
+        if (!key.starts_with(machine)) return false;
+        const std::string_view path = key.substr(machine.size());
+        if (SameText(path, scope.registration)) return true;
+        // The levels above the registration that setup makes on Windows NT 3.51, which has none
+        // of them: elsewhere they were there before, and a deletion may take subkeys with it.
+        return scope.levelsAboveAreSetups && Inside(scope.registration, path) &&
+               Inside(path, "SOFTWARE\\Microsoft");
+    }
+    const std::string_view path = IntentTarget(line);
+    const std::string_view drive = scope.windowsDir.substr(0, 2);
+    if (drive.size() != 2 || !SameText(path.substr(0, 2), drive) || SameText(drive, "Z:")) {
+        return false;
+    }
+    const bool inDestination = Inside(path, scope.destination);
+    const bool inSystem = Inside(path, scope.systemDir);
+    switch (intent.guard.kind) {
+        case JournalGuard::Kind::Always:  // a folder
+            return inDestination || inSystem;
+        case JournalGuard::Kind::Aside: {
+            // Where setup looks for an existing copy of a file it installs.
+            const std::string_view folder = FolderOf(path);
+            return inDestination || inSystem || SameText(folder, scope.windowsDir) ||
+                   SameText(folder, scope.windowsDir + "\\System") ||
+                   SameText(folder, scope.windowsDir + "\\System32");
+        }
+        case JournalGuard::Kind::Count:
+            // Raised only for a file this run copied, announced just before.
+            return (inDestination || inSystem) &&
+                   std::any_of(countedCopies.begin(), countedCopies.end(),
+                               [&](const std::string& p) { return SameText(p, path); });
+        case JournalGuard::Kind::Copy:
+            return inDestination || (inSystem && !setup::IsOrdinaryFile(line.substr(5)));
+        case JournalGuard::Kind::Make: {
+            // A shortcut, in the program folder that the log names before it.
+            const std::string_view folder = FolderOf(path);
+            return path.size() > 4 && SameText(path.substr(path.size() - 4), ".lnk") &&
+                   std::any_of(scope.loggedFolders.begin(), scope.loggedFolders.end(),
+                               [&](const std::string& f) { return SameText(f, folder); });
+        }
+    }
+    return false;
+}
+
+std::vector<setup::PendingIntent> IntentsInScope(WinSystem& sys, Console& console,
+                                                 const IntentScope& scope,
+                                                 std::vector<setup::PendingIntent> pending) {
+    std::vector<setup::PendingIntent> kept;
+    std::vector<std::string> countedCopies;  // shared files whose copy may be taken back
+    for (setup::PendingIntent& p : pending) {
+        const bool isKey = p.line.starts_with("key ");
+        const std::string_view path = IntentTarget(p.line);
+        bool ok = IntentInScope(scope, p, countedCopies) && (isKey || !ThroughLink(sys, path));
+        if (ok && p.guard.kind == JournalGuard::Kind::Aside) {
+            ok = !ThroughLink(sys, setup::AsideName(path));
+        }
+        if (!ok) {
+            console.Write(
+                "A change that setup did not finish is outside the product's folders "
+                "and is not taken back: " +
+                p.line + "\n");
+            continue;
+        }
+        // A counter is taken back only with the copy it was raised for, and only when that copy
+        // is there.
+        if (p.guard.kind == JournalGuard::Kind::Copy && !setup::IsOrdinaryFile(p.line.substr(5)) &&
+            MadeByProduct(sys, p.guard, path)) {
+            countedCopies.emplace_back(path);
+        }
+        kept.push_back(std::move(p));
+    }
+    return kept;
+}
+
+namespace {
 
 class Replayer {
   public:
@@ -213,7 +372,7 @@ class Replayer {
     // Carries out step `index`; true when it is finished and need not be tried again.
     bool Run(std::size_t index, const ReplayStep& step) {
         if (step.guard && step.guard->kind == JournalGuard::Kind::Aside) {
-            return PutBack(std::string_view(step.line).substr(std::string_view("aside ").size()));
+            return !step.line.starts_with("aside ") || PutBack(IntentTarget(step.line));
         }
         const setup::LogLine l = setup::ClassifyLogLine(step.line);
         switch (l.kind) {
@@ -302,7 +461,16 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
     const std::string& path = args.logPath;
     const std::string& logFile = args.hostPath ? args.windowsPath : args.logPath;
     std::string bytes;
-    if (logFile.empty() || sys.ReadFile(logFile, bytes) != ERROR_SUCCESS) {
+    // The log and the journal are opened as files of their own, never through a symbolic link:
+    // a link would have the uninstaller cut or append to a file that is not the product's.
+    const Dword readError =
+        logFile.empty() ? ERROR_FILE_NOT_FOUND : sys.ReadFile(logFile, bytes, kOwnFile);
+    if (readError == ERROR_CANT_ACCESS_FILE) {
+        console.Write(path + " is a symbolic link and is not opened.\nPress ENTER to exit.");
+        console.ReadChar();
+        return kExitNoLog;
+    }
+    if (readError != ERROR_SUCCESS) {
         console.Write("Unable to open " + path + "\nPress ENTER to exit.");
         console.ReadChar();
         return kExitNoLog;
@@ -323,10 +491,19 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
     setup::JournalWriter journal(sys, setup::JournalPathFor(logFile));
     std::string journalBytes;
     setup::JournalContents progress;
-    if (sys.ReadFile(journal.Path(), journalBytes) == ERROR_SUCCESS) {
+    const Dword journalError = sys.ReadFile(journal.Path(), journalBytes, kOwnFile);
+    if (journalError == ERROR_SUCCESS) {
         progress = setup::ReadJournal(journalBytes);
+    } else if (journalError == ERROR_CANT_ACCESS_FILE) {
+        console.Write(journal.Path() + " is a symbolic link and is not used.\n");
     }
-    const std::vector<ReplayStep> replay = ReplayOrder(log, setup::PendingIntents(bytes, progress));
+    for (const std::uint64_t offset : progress.malformed) {
+        console.Write("The record at byte " + std::to_string(offset) + " of " + journal.Path() +
+                      " is damaged and is skipped.\n");
+    }
+    const std::vector<ReplayStep> replay =
+        ReplayOrder(log, IntentsInScope(sys, console, IntentScopeFor(sys, logFile, log),
+                                        setup::PendingIntents(bytes, progress)));
 
     // The product's own Uninstall registration (its key, its values, and on NT 3.51 the levels
     // above it that setup made) goes last, just before the log: a product that is half removed
@@ -362,11 +539,15 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
     // The log goes last. Emptied of its steps first, so that a run stopped from here on finds
     // nothing to repeat, whether the journal is still there or not.
     const std::string header = ToTextMode(log.productLine);
-    if (sys.WriteFile(logFile, header, WinSystem::WriteMode::Replace) == ERROR_SUCCESS) {
-        journal.Remove();
+    // A journal that is a link is left alone, as it was found.
+    auto removeJournal = [&] {
+        if (journalError != ERROR_CANT_ACCESS_FILE) journal.Remove();
+    };
+    if (sys.WriteFile(logFile, header, WinSystem::WriteMode::Replace, kOwnFile) == ERROR_SUCCESS) {
+        removeJournal();
         sys.DeleteFile(logFile);
     } else if (sys.DeleteFile(logFile) == ERROR_SUCCESS) {
-        journal.Remove();
+        removeJournal();
     }
     console.Write("Done. Press [ENTER] to exit.");
     console.DiscardInput();

@@ -79,6 +79,57 @@ TEST(ReadJournal, RecordsCancelsAndACutOffEnd) {
     EXPECT_EQ(j.lowered, (std::map<std::size_t, win::Dword>{{7, 2}}));
 }
 
+// Only the record shapes setup writes are read; every other record is listed as damaged, and
+// those after it are still read.
+TEST(ReadJournal, OnlyTheShapesSetupWrites) {
+    struct Case {
+        const char* record;  // without its line end
+        bool read;
+    } cases[] = {
+        {"I 0 - dir C:\\D\\bin", true},
+        {"I 7 - key HKEY_LOCAL_MACHINE SOFTWARE\\X\\Y", true},
+        {"I 0 aside aside C:\\D\\a.dll", true},
+        {"I 0 count,none inc C:\\W\\s.dll", true},
+        {"I 0 copy,old:3:4,1:2 file 1 0 C:\\D\\a b", true},
+        {"I 0 make,new file 0 0 C:\\P\\a.lnk", true},
+        {"I 0 aside x", false},                      // too short to name a file
+        {"I 0 aside aside x", false},                // not a full path
+        {"I 0 - file 0 0 C:\\a", false},             // a file under a folder's guard
+        {"I 0 copy,new,unknown dir C:\\a", false},   // and the other way round
+        {"I 0 make,new file 1 0 C:\\a.lnk", false},  // a shortcut is never counted
+        {"I 0 count,1 file 1 0 C:\\a", false},
+        {"I 0 copy,new,1:2 file 2 0 C:\\a", false},
+        {"I 0 - dir C:\\D\\..\\W", false},
+        {"I 0 - dir C:\\D\\\\x", false},
+        {"I 0 - dir C:\\D\\x.", false},
+        {"I 0 - dir C:\\D\\a|b", false},
+        {"I 0 - dir C:", false},
+        {"I 0 - key HKEY_LOCAL_MACHINE ", false},
+        {"I 0 - key HKEY_OTHER SOFTWARE\\X", false},
+        {"I 00 - dir C:\\D", false},
+        {"I 0 copy,new,01:2 file 0 0 C:\\a", false},
+        {"X 5", false},  // no intent there
+        {"D -1", false},
+        {"L 1", false},
+        {"Q 1", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        const std::string disk = Disk(std::string(c.record) + "\nD 4\n");
+        const JournalContents j = ReadJournal(disk);
+        EXPECT_EQ(j.intents.size(), c.read && c.record[0] == 'I' ? 1u : 0u);
+        EXPECT_EQ(j.malformed,
+                  c.read ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{0});
+        EXPECT_EQ(j.done, std::set<std::size_t>{4});
+    }
+    // A record split by a line end of its own, or whose carriage return is lost.
+    const JournalContents j =
+        ReadJournal("I 0 copy,new,1:2 file 0 0 C:\\D\n\\a.dll\r\nI 0 - dir C:\\D\\bin\n");
+    EXPECT_TRUE(j.intents.empty());
+    EXPECT_EQ(j.malformed, (std::vector<std::uint64_t>{0, 31, 39}));
+}
+
 // The log: line 1 at 0, line 2 at 6 ("Demo\r\n"), line 3 at 21 ("dir C:\Demo\r\n" + ...).
 const std::string kLog = Disk("Demo\ndir C:\\Demo\nfile 0 0 C:\\Demo\\a.txt\n");
 

@@ -403,8 +403,9 @@ TEST_F(Replay, PendingIntentsOfTheJournal) {
     };
     ASSERT_EQ(sys->CreateDirectory("C:\\D"), ERROR_SUCCESS);
     ASSERT_EQ(sys->CreateDirectory("C:\\D\\bin"), ERROR_SUCCESS);
-    for (const char* f : {"C:\\D\\bin\\new.exe", "C:\\D\\old.txt", "C:\\D\\made.lnk",
-                          "C:\\D\\kept.lnk", "C:\\D\\put.dll.~old.tmp"}) {
+    for (const char* f :
+         {"C:\\D\\bin\\new.exe", "C:\\D\\old.txt", "C:\\D\\made.lnk", "C:\\D\\kept.lnk",
+          "C:\\D\\put.dll.~old.tmp", "C:\\D\\raised.dll", "C:\\D\\unraised.dll"}) {
         ASSERT_EQ(sys->WriteFile(f, f, WinSystem::WriteMode::Replace), ERROR_SUCCESS) << f;
     }
     SetCount("C:\\D\\raised.dll", 3);
@@ -437,11 +438,18 @@ TEST_F(Replay, PendingIntentsOfTheJournal) {
     unchanged.old = stamp("C:\\D\\kept.lnk");
     intend(unchanged, "file 0 0 C:\\D\\kept.lnk");  // as it was: stays
     intend(made, "file 0 0 C:\\D\\never.lnk");      // never made: the usual report
+    // A counter is raised for a shared file copied just before; the copy stays, counted.
+    setup::JournalGuard sharedCopy;
+    sharedCopy.kind = setup::JournalGuard::Kind::Copy;
+    sharedCopy.source = stamp("C:\\D\\raised.dll");
     setup::JournalGuard counted;
     counted.kind = setup::JournalGuard::Kind::Count;
     counted.count = 2;
+    intend(sharedCopy, "file 1 0 C:\\D\\raised.dll");
     intend(counted, "inc C:\\D\\raised.dll");  // raised from 2 to 3: lowered
     counted.count = 3;
+    sharedCopy.source = stamp("C:\\D\\unraised.dll");
+    intend(sharedCopy, "file 1 0 C:\\D\\unraised.dll");
     intend(counted, "inc C:\\D\\unraised.dll");  // never raised: untouched
     setup::JournalGuard aside;
     aside.kind = setup::JournalGuard::Kind::Aside;
