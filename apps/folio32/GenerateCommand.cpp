@@ -84,14 +84,22 @@ int RunGenerate(const GenerateOptions& options) {
         }
     }
     std::fflush(stdout);
+    const bool failures = stats.pagesFailed > 0 || stats.picturesFailed > 0;
     if (!options.quiet) {
         std::fprintf(stderr,
                      "%s%d pages written, %d pages unchanged, %d pictures copied, %d "
-                     "pictures unchanged\n",
+                     "pictures unchanged",
                      options.dryRun ? "Would be: " : "", stats.pagesWritten, stats.pagesUnchanged,
                      stats.picturesCopied, stats.picturesUnchanged);
+        if (failures) {
+            std::fprintf(stderr, ", %d pages not written, %d pictures not written",
+                         stats.pagesFailed, stats.picturesFailed);
+        }
+        std::fputc('\n', stderr);
     }
-    return result == GenerateResult::Done ? kExitOk : kExitFailed;
+    // A file that could not be written fails the run, as an aborted one does; a picture that is
+    // missing from the resources does not (its log line says so).
+    return result == GenerateResult::Done && !failures ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -102,8 +110,8 @@ Command AddGenerateCommand(CLI::App& parent) {
         "generate",
         "Generate the HTML pages of a site into its destination directory and copy the "
         "pictures they use; the log goes to standard output, messages to standard error. "
-        "Exit status 0 when done, 1 when the run was aborted, 2 for a usage error or a site "
-        "that cannot be read");
+        "Exit status 0 when done, 1 when the run was aborted or a page or picture could not be "
+        "written, 2 for a usage error or a site that cannot be read");
     app->add_option("SITE", options->site, "The site to generate (.fol or .json)")->required();
     CLI::Option* dest = app->add_option(
         "--dest", options->dest,

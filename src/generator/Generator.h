@@ -48,6 +48,8 @@ struct RunStats {
     int pagesUnchanged = 0;
     int picturesCopied = 0;
     int picturesUnchanged = 0;
+    int pagesFailed = 0;     // could not be written (the run stops at the first)
+    int picturesFailed = 0;  // could not be written; a picture missing at its source is not one
     std::vector<FileReport> files;  // in the order of the run
 };
 

@@ -212,6 +212,7 @@ bool PageGenerator::PageFinished(std::string fileName, WriteOutcome outcome,
         case WriteOutcome::Failed:
             break;
     }
+    ++stats_.pagesFailed;
     env_.messages.Show("Unable to write destination file " + error, "CreatePage() ERROR",
                        MsgIcon::Exclamation);
     return false;
@@ -227,6 +228,7 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
     auto fail = [&](const std::string& text) {
         // A page before this one that failed comes first.
         if (writer && !TakeWrittenPages(*writer, true)) return false;
+        ++stats_.pagesFailed;
         env_.messages.Show(text, "CreatePage() ERROR", MsgIcon::Exclamation);
         return false;
     };

@@ -180,6 +180,7 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
         if (target.size() > kMaxCopyPath) {
             AppendLog("Unable to open " + target + " for write: the path is longer than " +
                       std::to_string(kMaxCopyPath) + " characters.");
+            ++stats_.picturesFailed;
             continue;
         }
         const std::optional<std::filesystem::path> to = env_.files.MapForWrite(hostTarget);
@@ -201,6 +202,7 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
         FilePtr out(to ? std::fopen(to->c_str(), "wb") : nullptr, &std::fclose);
         if (!out) {
             AppendLog("Unable to open " + target + " for write.");
+            ++stats_.picturesFailed;
             continue;
         }
         env_.reporter.SetCurrentTag(source);
@@ -220,6 +222,7 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
             // A partial copy is worse than none.
             std::filesystem::remove(*to, ec);
             AppendLog("Unable to copy " + source + " to " + target + ": read or write error.");
+            ++stats_.picturesFailed;
         } else {
             Count(target, exists ? FileChange::Changed : FileChange::New, true);
         }

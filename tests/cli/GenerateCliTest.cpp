@@ -128,7 +128,21 @@ TEST_F(GenerateCli, AbortedRunExitsOneWithMessageLines) {
     EXPECT_EQ(r.err,
               "CreatePage() ERROR: Unable to open destination file C:\\homepage\\index.htm\n"
               "OnDogenerte(): Fatal error. Processing aborted.\n"
-              "0 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged\n");
+              "0 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged, 1 "
+              "pages not written, 0 pictures not written\n");
+}
+
+// A picture that cannot be written fails the run (status 1) and is counted in the summary line;
+// the pages and the other pictures are still written.
+TEST_F(GenerateCli, APictureThatCannotBeWrittenExitsOne) {
+    Write("out/folio32.jpg/in-the-way", "a folder stands where the picture goes");
+    const RunResult r = Run({"generate", "site.json", "--dest", "out", "--resources", "res"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Unable to open out\\folio32.jpg for write.\n"), std::string::npos);
+    EXPECT_EQ(r.err,
+              "2 pages written, 0 pages unchanged, 2 pictures copied, 0 pictures unchanged, 0 "
+              "pages not written, 1 pictures not written\n");
+    EXPECT_EQ(Slurp(Path("out/bluerib.gif")), "GIF87a\x01\x00\x01\x00"sv);
 }
 
 TEST_F(GenerateCli, PagesSharingAFileExitOneAndWriteNothing) {
