@@ -247,8 +247,16 @@ void PreviewPane::Typed() { typing_.start(); }
 
 void PreviewPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!view_) CreateView();
-    if (stale_) refresh_.start();
+    if (view_) {
+        if (stale_) refresh_.start();
+        return;
+    }
+    // The engine starts once the window has painted: a window that opens with the pane shown
+    // does not wait for it.
+    QTimer::singleShot(0, this, [this] {
+        if (!view_) CreateView();
+        Render();
+    });
 }
 
 void PreviewPane::CreateView() {
