@@ -27,6 +27,9 @@ class MainWindowPreviewTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this process alone: the tests run side by side and each clears its own.
+        QCoreApplication::setApplicationName(
+            QStringLiteral("folio-preview-test-%1").arg(QCoreApplication::applicationPid()));
         QSettings().clear();
         Open();
     }
