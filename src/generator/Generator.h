@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,8 +24,6 @@
 #include "site/SiteTree.h"
 
 namespace folio {
-
-class PageWriter;
 
 // What lives from program start to exit: the image map counter keeps counting across runs so
 // that map names never repeat.
@@ -124,13 +121,6 @@ class PageGenerator {
     std::unique_ptr<CMacroTable> CreateNode(const SiteItem* item, int depth = 0);
     // Writes one page file. False when it cannot be created (after the message box).
     bool CreatePage(const SiteItem* item);
-    // The same, with the file finished by `writer` while the next pages are expanded: false
-    // also when a page handed to it before failed (after its message box).
-    bool CreatePage(const SiteItem* item, PageWriter& writer);
-    // Counts the pages `writer` has finished (with `wait`, every page handed to it); false,
-    // after the message box, when one failed. The log is cut back to the end of that page's
-    // lines, as if the run had stopped there.
-    bool TakeWrittenPages(PageWriter& writer, bool wait);
     // The bytes CreatePage writes for a page, made in memory and written nowhere: what a
     // preview shows. The run must have begun.
     std::string PageBytes(const SiteItem* item);
@@ -213,9 +203,6 @@ class PageGenerator {
     // The abort path: the fatal error message, then the end of the run.
     GenerateResult Abort();
     void Count(std::string path, FileChange change, bool picture);
-    bool CreatePage(const SiteItem* item, PageWriter* writer);
-    // Counts a finished page; false, after the message box, when it failed.
-    bool PageFinished(std::string fileName, WriteOutcome outcome, const std::string& error);
     // GenFiles::MapForWrite of a page file, with the page directory looked up once per run.
     std::optional<std::filesystem::path> MapPageForWrite(std::string_view fileName);
 
@@ -255,13 +242,6 @@ class PageGenerator {
     // directory.
     std::unordered_set<std::string> destNames_;
     bool destWritable_ = false;
-    // The pages handed to a PageWriter and not yet counted: the file name, and the length of
-    // the log after the page's lines.
-    struct PendingPage {
-        std::string fileName;
-        std::size_t logSize;
-    };
-    std::deque<PendingPage> pendingPages_;
 };
 
 // The template file of an object: "templates\\" + its template name + the suffix of its kind.

@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "generator/Expansion.h"
-#include "generator/PageWriter.h"
 #include "platform/CodePage.h"
 
 namespace folio {
@@ -176,58 +175,12 @@ std::string PageGenerator::PageFileName(const SiteItem* item) const {
     return name + GetTag(item) + ext_;
 }
 
-bool PageGenerator::CreatePage(const SiteItem* item) { return CreatePage(item, nullptr); }
-
-bool PageGenerator::CreatePage(const SiteItem* item, PageWriter& writer) {
-    return CreatePage(item, &writer);
-}
-
-bool PageGenerator::TakeWrittenPages(PageWriter& writer, bool wait) {
-    for (PageWriter::Outcome& done : writer.Collect(wait)) {
-        PendingPage page = std::move(pendingPages_.front());
-        pendingPages_.pop_front();
-        if (done.dropped) continue;
-        if (done.outcome == WriteOutcome::Failed) {
-            // The pages after it were expanded, but a run stops at the page that failed.
-            log_.resize(page.logSize);
-            pendingPages_.clear();
-        }
-        if (!PageFinished(std::move(page.fileName), done.outcome, done.error)) return false;
-    }
-    return true;
-}
-
-bool PageGenerator::PageFinished(std::string fileName, WriteOutcome outcome,
-                                 const std::string& error) {
-    switch (outcome) {
-        case WriteOutcome::Created:
-            Count(std::move(fileName), FileChange::New, false);
-            return true;
-        case WriteOutcome::Replaced:
-            Count(std::move(fileName), FileChange::Changed, false);
-            return true;
-        case WriteOutcome::Unchanged:
-            Count(std::move(fileName), FileChange::Unchanged, false);
-            return true;
-        case WriteOutcome::Failed:
-            break;
-    }
-    ++stats_.pagesFailed;
-    env_.messages.Show("Unable to write destination file " + error, "CreatePage() ERROR",
-                       MsgIcon::Exclamation);
-    return false;
-}
-
-bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
-    // A page handed over before that failed stops the run before this one begins.
-    if (writer && !TakeWrittenPages(*writer, false)) return false;
+bool PageGenerator::CreatePage(const SiteItem* item) {
     const std::string fileName = PageFileName(item);
     AppendLog("Generating... " + fileName);
     env_.reporter.SetCurrentFile(fileName);
 
     auto fail = [&](const std::string& text) {
-        // A page before this one that failed comes first.
-        if (writer && !TakeWrittenPages(*writer, true)) return false;
         ++stats_.pagesFailed;
         env_.messages.Show(text, "CreatePage() ERROR", MsgIcon::Exclamation);
         return false;
@@ -254,7 +207,7 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
               false);
         return true;
     }
-    auto file = std::make_unique<ChangedFileWriter>();
+    ChangedFileWriter file;
     ChangedFileWriter::Hints hints;
     const std::string_view hostText = host ? std::string_view(host->native()) : std::string_view();
     const bool inPageFolder = destHost_ && hostText.size() > destHost_->size() &&
@@ -264,18 +217,24 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
         hints.exists = destNames_.count(std::string(hostText.substr(destHost_->size()))) != 0;
         hints.folderWritable = destWritable_;
     }
-    if (!host || !file->Open(*host, error, hints)) {
+    if (!host || !file.Open(*host, error, hints)) {
         return fail("Unable to open destination file " + fileName);
     }
     if (inPageFolder) destWritable_ = true;
-    std::string bytes = PageBytes(item);
-    if (writer) {
-        pendingPages_.push_back({fileName, log_.size()});
-        writer->Submit(std::move(file), std::move(bytes));
-        return true;
+    switch (file.Finish(PageBytes(item), error)) {
+        case WriteOutcome::Created:
+            Count(fileName, FileChange::New, false);
+            return true;
+        case WriteOutcome::Replaced:
+            Count(fileName, FileChange::Changed, false);
+            return true;
+        case WriteOutcome::Unchanged:
+            Count(fileName, FileChange::Unchanged, false);
+            return true;
+        case WriteOutcome::Failed:
+            break;
     }
-    const WriteOutcome outcome = file->Finish(bytes, error);
-    return PageFinished(fileName, outcome, error);
+    return fail("Unable to write destination file " + error);
 }
 
 std::string PageGenerator::PageBytes(const SiteItem* item) {

@@ -148,9 +148,8 @@ TEST_F(RunTest, UncreatablePageAbortsWithoutCopying) {
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
-// A page whose file cannot be written stops the run at that page, although the pages are
-// written while the next ones are expanded: no later page is left behind, the log ends with
-// the failed page's lines, and nothing is copied.
+// A page whose file cannot be written stops the run at that page: no later page is made, the
+// log ends with the failed page's lines, and nothing is copied.
 TEST_F(RunTest, PageThatCannotBeWrittenStopsTheRunAtThatPage) {
     Add(root, "Late", NODE_PAGE, "L");
     fs::create_directories(outDir / "news.htm" / "inside");  // a folder where the page goes
