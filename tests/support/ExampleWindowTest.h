@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -19,6 +20,9 @@ class ExampleWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this process alone: the tests run side by side and each clears its own.
+        QCoreApplication::setApplicationName(
+            QStringLiteral("folio-window-test-%1").arg(QCoreApplication::applicationPid()));
         QSettings().clear();
         const std::filesystem::path share = FOLIO32_SHARE_DIR;
         window = std::make_unique<MainWindow>(share);
