@@ -745,6 +745,14 @@ bool ReadPadded(std::string_view json, MappedFile* mapping, SiteContents& site, 
         site.destDir = kDefaultDestDir;
         site.spare.clear();
         od::parser parser;
+#if SIMDJSON_DEVELOPMENT_CHECKS
+        // Builds with simdjson's checks (debug builds) hold the parser to a nesting limit; the
+        // reader itself has none, and a text cannot nest deeper than half its length.
+        if (parser.allocate(json.size(), json.size() / 2 + 2) != simdjson::SUCCESS) {
+            error = "not enough memory to read the site";
+            return false;
+        }
+#endif
         SiteReader reader(json, site, mapping);
         od::document doc;
         bool ok = false;
