@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const JournalContents::Intent& intent : journal.intents) {
         Check(IntentFitsGuard(intent.guard, intent.line), "intent of a shape setup never writes");
         Check(intent.line.find_first_of("\r\n") == std::string::npos, "line end inside a line");
-        const std::string record = "I " + std::to_string(intent.logSize) + " " +
-                                   intent.guard.Text() + " " + intent.line + "\r\n";
+        const std::string record = SealedRecord("I " + std::to_string(intent.logSize) + " " +
+                                                intent.guard.Text() + " " + intent.line) +
+                                   "\r\n";
         Check(input.find(record) != std::string_view::npos, "intent not found whole in the input");
     }
     for (const std::uint64_t offset : journal.malformed) {

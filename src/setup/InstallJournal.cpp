@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 #include "platform/CodePage.h"
@@ -57,6 +58,26 @@ std::string_view TakeWord(std::string_view& text) {
 }
 
 }  // namespace
+
+namespace {
+
+// CRC-32 (the polynomial of zip and PNG), bit by bit: records are short.
+std::uint32_t RecordCheck(std::string_view record) {
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : record) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+}  // namespace
+
+std::string SealedRecord(std::string_view record) {
+    char check[16];
+    std::snprintf(check, sizeof check, " ~%08x", static_cast<unsigned>(RecordCheck(record)));
+    return std::string(record) + check;
+}
 
 std::string JournalPathFor(std::string_view logPath) {
     std::string path(logPath);
@@ -159,7 +180,7 @@ Dword JournalWriter::Append(const std::string& record, std::uint64_t* offset, bo
             return e;
         }
     }
-    const std::string bytes = ToTextMode(record + "\n");
+    const std::string bytes = ToTextMode(SealedRecord(record) + "\n");
     // Never through a symbolic link: the journal is the product's own file.
     const Dword flags = FILE_FLAG_OPEN_REPARSE_POINT | (durable ? FILE_FLAG_WRITE_THROUGH : 0);
     if (const Dword e = sys_.WriteFile(path_, bytes, WinSystem::WriteMode::Append, flags)) {
@@ -285,7 +306,20 @@ JournalContents ReadJournal(std::string_view disk) {
             continue;
         }
         rest.remove_suffix(1);
-        if (rest.find('\r') != std::string_view::npos) {
+        // The check that ends every record: a record changed in any one byte fails it.
+        constexpr std::size_t kCheck = 10;  // " ~" and eight hexadecimal digits
+        std::uint32_t check = 0;
+        if (rest.size() <= kCheck || rest.substr(rest.size() - kCheck, 2) != " ~" ||
+            rest.find('\r') != std::string_view::npos) {
+            skip();
+            continue;
+        }
+        const std::string_view checkText = rest.substr(rest.size() - 8);
+        rest.remove_suffix(kCheck);
+        const auto [end, ec] = std::from_chars(checkText.data(), checkText.data() + 8, check, 16);
+        if (ec != std::errc() || end != checkText.data() + 8 ||
+            checkText.find_first_not_of("0123456789abcdef") != std::string_view::npos ||
+            check != RecordCheck(rest)) {
             skip();
             continue;
         }

@@ -13,8 +13,10 @@
 //   X <record offset>                 the intent at that offset of the journal was given up
 //   D <step>                          the uninstaller finished step <step> of its replay
 //   L <step> <count>                  it is about to lower a counter that stands at <count>
-// Each record ends with CR LF. A last record without its line end was cut off by a kill before
-// anything it announced began, and is ignored. An intent's guard kind goes with one kind of line
+// Each record ends with " ~" and the CRC-32 of what comes before, in eight lowercase
+// hexadecimal digits, then CR LF: a record damaged in any one byte fails its check and is
+// skipped. A last record without its line end was cut off by a kill before anything it
+// announced began, and is ignored. An intent's guard kind goes with one kind of line
 // only (`-` with "dir" and "key", "aside" with "aside", "count" with "inc", "copy" with "file",
 // "make" with "file 0 0"); anything setup never writes is damage, skipped by the reader.
 #pragma once
@@ -118,6 +120,9 @@ struct JournalContents {
     std::map<std::size_t, win::Dword> lowered;  // steps about to lower a counter: its value then
     std::vector<std::uint64_t> malformed;       // offsets of the records skipped as damaged
 };
+
+// A record as it is written, without its line end: `record` and its check.
+std::string SealedRecord(std::string_view record);
 
 // Whether `line` is what setup writes with an intent of `guard`'s kind.
 bool IntentFitsGuard(const JournalGuard& guard, std::string_view line);

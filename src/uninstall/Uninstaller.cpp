@@ -378,8 +378,11 @@ class Replayer {
         switch (l.kind) {
             case LogLineKind::Counter:
                 return l.argument.empty() || Lower(index, step.guard, l.argument);
-            case LogLineKind::File:
-                return DeleteFile(step.guard, l.argument);
+            case LogLineKind::File: {
+                const bool done = DeleteFile(step.guard, l.argument);
+                if (step.guard) PutBackWhatTheCopyReplaced(*step.guard, l.argument);
+                return done;
+            }
             case LogLineKind::Key:
                 return DeleteRegistryKey(sys_, l.argument);
             case LogLineKind::Directory:
@@ -404,6 +407,25 @@ class Replayer {
         return sys_.DeleteFile(aside) == ERROR_SUCCESS;
     }
 
+    // A copy that replaced a file sets the file aside first. Its guard knows the file's stamp:
+    // should the file's place be empty and the copy set aside still have that stamp, it goes
+    // back, even when the record of its setting aside was lost.
+    void PutBackWhatTheCopyReplaced(const JournalGuard& g, std::string_view argument) {
+        if (g.kind != JournalGuard::Kind::Copy || g.before != JournalGuard::Before::Present ||
+            argument.size() < 4) {
+            return;
+        }
+        const std::string_view file = argument.substr(4);
+        const std::string aside = setup::AsideName(file);
+        FileInfo info;
+        if (sys_.GetFileAttributes(file) != INVALID_FILE_ATTRIBUTES ||
+            sys_.GetFileAttributesEx(aside, info) != ERROR_SUCCESS ||
+            setup::FileStamp{info.size, info.lastWrite} != g.old) {
+            return;
+        }
+        sys_.MoveFile(aside, file);
+    }
+
     bool Lower(std::size_t index, const std::optional<JournalGuard>& guard, std::string_view path) {
         const std::optional<Dword> count = SharedCount(sys_, path);
         if (!count) return DecrementSharedCount(sys_, path);  // nothing to lower; retried
@@ -411,7 +433,10 @@ class Replayer {
         if (guard && *count != (guard->count ? *guard->count + 1 : 1)) return true;
         // An earlier uninstall was stopped around this very step: the counter is lowered again
         // only when it still stands where it stood then (or at 0, whose file is tried again).
+        // A journal with a damaged record may have lost the announcement of a lowering that was
+        // made: then only an announced counter is touched, and the others stay raised.
         const auto earlier = progress_.lowered.find(index);
+        if (earlier == progress_.lowered.end() && !progress_.malformed.empty()) return true;
         if (earlier != progress_.lowered.end() && *count != earlier->second && *count != 0) {
             return true;
         }
@@ -500,6 +525,11 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
     for (const std::uint64_t offset : progress.malformed) {
         console.Write("The record at byte " + std::to_string(offset) + " of " + journal.Path() +
                       " is damaged and is skipped.\n");
+    }
+    if (!progress.malformed.empty()) {
+        console.Write(
+            "Counters of shared files that the journal does not name are left as they "
+            "are.\n");
     }
     const std::vector<ReplayStep> replay =
         ReplayOrder(log, IntentsInScope(sys, console, IntentScopeFor(sys, logFile, log),

@@ -2,6 +2,8 @@
 // intents the log does not account for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/FileIo.h"
 #include "setup/InstallJournal.h"
 
@@ -61,6 +63,22 @@ TEST(JournalPath, BesideTheLog) {
 // The journal's bytes as JournalWriter writes them: records in text mode.
 std::string Disk(const std::string& text) { return ToTextMode(text); }
 
+// A journal's records as written: each complete line sealed with its check; a last line without
+// its line end (cut off) as it stands.
+std::string Journal(std::string_view text) {
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t lf = text.find('\n', pos);
+        if (lf == std::string_view::npos) {
+            out += text.substr(pos);
+            break;
+        }
+        out += SealedRecord(text.substr(pos, lf - pos)) + "\n";
+        pos = lf + 1;
+    }
+    return ToTextMode(out);
+}
+
 TEST(ReadJournal, RecordsCancelsAndACutOffEnd) {
     const std::string first = "I 20 - dir C:\\Demo\\bin\n";
     const std::string text = first +                                             // offset 0
@@ -69,7 +87,7 @@ TEST(ReadJournal, RecordsCancelsAndACutOffEnd) {
                              "I 40 count,none inc C:\\WINNT\\system32\\X.DLL\n" +
                              "D 3\nD 5\nL 7 2\n" + "garbage line\nI x - dir C:\\y\n" +
                              "I 50 - dir C:\\cut";  // no line end: cut off by a kill
-    const JournalContents j = ReadJournal(Disk(text));
+    const JournalContents j = ReadJournal(Journal(text));
     ASSERT_EQ(j.intents.size(), 2u);
     EXPECT_EQ(j.intents[0].line, "file 0 0 C:\\Demo\\a b.txt");  // spaces kept
     EXPECT_EQ(j.intents[0].logSize, 20u);
@@ -116,18 +134,53 @@ TEST(ReadJournal, OnlyTheShapesSetupWrites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
-        const std::string disk = Disk(std::string(c.record) + "\nD 4\n");
+        const std::string disk = Journal(std::string(c.record) + "\nD 4\n");
         const JournalContents j = ReadJournal(disk);
         EXPECT_EQ(j.intents.size(), c.read && c.record[0] == 'I' ? 1u : 0u);
         EXPECT_EQ(j.malformed,
                   c.read ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{0});
         EXPECT_EQ(j.done, std::set<std::size_t>{4});
     }
-    // A record split by a line end of its own, or whose carriage return is lost.
+    // Records written whole but damaged since: a record with its check and nothing else, one
+    // without a check, one whose carriage return is lost.
     const JournalContents j =
-        ReadJournal("I 0 copy,new,1:2 file 0 0 C:\\D\n\\a.dll\r\nI 0 - dir C:\\D\\bin\n");
-    EXPECT_TRUE(j.intents.empty());
-    EXPECT_EQ(j.malformed, (std::vector<std::uint64_t>{0, 31, 39}));
+        ReadJournal(Journal("I 0 - dir C:\\D\\bin\n") + "I 0 - dir C:\\D\\bin\r\n" +
+                    SealedRecord("I 0 - dir C:\\D\\bin") + "\n");
+    EXPECT_EQ(j.intents.size(), 1u);
+    EXPECT_EQ(j.malformed, (std::vector<std::uint64_t>{30, 50}));
+}
+
+// Any one byte changed anywhere in a journal, whatever it becomes, never yields a record that
+// differs from one written: a changed record fails its check, and so do two records run into one.
+// (Losing a record is the most a change can do.)
+TEST(ReadJournal, NoOneByteChangeIsReadAsAnotherRecord) {
+    const std::string records =
+        "I 20 copy,old:3:4,7:8 file 0 1 C:\\WINNT\\system32\\S.DLL\nI 20 count,1 inc "
+        "C:\\WINNT\\system32\\S.DLL\n";
+    const std::string journal = Journal(records + "X 0\nD 12\nL 13 2\nD 13\n");
+    // A lost "X" brings back the intent it gave up: that too was written.
+    const JournalContents original = ReadJournal(Journal(records + "D 12\nL 13 2\nD 13\n"));
+    ASSERT_EQ(original.intents.size(), 2u);
+    ASSERT_EQ(ReadJournal(journal).intents.size(), 1u);
+    ASSERT_TRUE(ReadJournal(journal).malformed.empty());
+    for (std::size_t at = 0; at < journal.size(); ++at) {
+        for (const int to :
+             std::initializer_list<int>{'0', '1', '9', ' ', ',', '\r', '\n', 'D', 'L', 'x', 0x80}) {
+            std::string mutant = journal;
+            if (mutant[at] == static_cast<char>(to)) continue;
+            mutant[at] = static_cast<char>(to);
+            const JournalContents j = ReadJournal(mutant);
+            SCOPED_TRACE("byte " + std::to_string(at) + " -> " + std::to_string(to));
+            for (const auto& intent : j.intents) {
+                EXPECT_TRUE(std::any_of(
+                    original.intents.begin(), original.intents.end(), [&](const auto& o) {
+                        return o.line == intent.line && o.logSize == intent.logSize;
+                    }));
+            }
+            for (const auto& [step, count] : j.lowered) EXPECT_EQ(original.lowered.at(step), count);
+            for (const std::size_t step : j.done) EXPECT_TRUE(original.done.count(step));
+        }
+    }
 }
 
 // The log: line 1 at 0, line 2 at 6 ("Demo\r\n"), line 3 at 21 ("dir C:\Demo\r\n" + ...).

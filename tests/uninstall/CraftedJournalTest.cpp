@@ -1,6 +1,6 @@
 // Journals and logs that setup never wrote: crafted, damaged, or symbolic links. After a complete
 // setup of the example product, uninstall must remove the product and nothing else, whatever the
-// journal beside its log says.
+// journal beside its log says (a damaged one may leave some of the product behind).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,10 +83,17 @@ struct Victims {
     const char* vendorKey = "SOFTWARE\\Other Vendor\\Product";
 };
 
-// Appends records to the product's journal as they are on disk (text mode).
+// Appends records to the product's journal, each line sealed with its check as setup seals it:
+// the attacks are records a reader cannot tell from setup's by their bytes.
 void AppendToJournal(Stage& stage, const std::string& records) {
     const std::string path = DestDirOf(stage.kind) + "\\.UnInst.jnl";
-    ASSERT_EQ(stage.sys->WriteFile(path, ToTextMode(records), WinSystem::WriteMode::Append),
+    std::string sealed;
+    for (std::size_t pos = 0; pos < records.size();) {
+        const std::size_t lf = records.find('\n', pos);
+        sealed += setup::SealedRecord(std::string_view(records).substr(pos, lf - pos)) + "\n";
+        pos = lf + 1;
+    }
+    ASSERT_EQ(stage.sys->WriteFile(path, ToTextMode(sealed), WinSystem::WriteMode::Append),
               ERROR_SUCCESS);
 }
 
@@ -161,7 +168,12 @@ TEST(CraftedJournal, RemovesTheProductAndNothingElse) {
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_FALSE(stage.LogExists());
         victims.Check();
-        EXPECT_EQ(stage.Difference(), "") << out;
+        // A damaged record may have been the announcement of a lowering: the product's own
+        // counted files then stay, counted (left behind, never removed twice).
+        const std::string damaged = "is damaged and is skipped";
+        if (std::string_view(c.message) != damaged) {
+            EXPECT_EQ(stage.Difference(), "") << out;
+        }
     }
 }
 
