@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     const double painted = Elapsed();
     if (mode == "select") {
         // The last object: deep in the tree, far from the root.
-        folio::SiteItem* last = window.Document().m_Tree.Root();
+        folio::SiteItem* last = window.Document().Tree().Root();
         while (last->LastChild()) last = last->LastChild();
         const auto t0 = std::chrono::steady_clock::now();
         window.Document().SelectItem(last);

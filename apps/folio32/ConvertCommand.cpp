@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "Commands.h"
-#include "SiteInput.h"
 #include "site/Clock.h"
+#include "site/SiteIo.h"
 
 namespace folio::cli {
 namespace {

@@ -1,29 +1,9 @@
 #include "SiteInput.h"
 
 #include <iostream>
-
-#include "platform/CodePage.h"
-#include "site/SiteJson.h"
+#include <optional>
 
 namespace folio::cli {
-
-std::optional<SiteFormat> SiteFormatOf(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    LowerAscii(ext);
-    if (ext == ".json") return SiteFormat::Json;
-    if (ext == ".fol") return SiteFormat::Fol;
-    return std::nullopt;
-}
-
-std::string UnknownFormatMessage(const std::string& name) {
-    return name + ": unknown format; the file name must end in .fol or .json";
-}
-
-bool LoadSite(const std::filesystem::path& path, SiteFormat format, SiteContents& site,
-              std::int32_t now, std::string& error) {
-    return format == SiteFormat::Fol ? LoadSiteFile(path, site, now, error)
-                                     : LoadSiteJsonFile(path, site, now, error);
-}
 
 bool LoadSiteArgument(std::string_view command, const std::string& path, SiteContents& site,
                       std::int32_t now) {
@@ -39,14 +19,6 @@ bool LoadSiteArgument(std::string_view command, const std::string& path, SiteCon
         return false;
     }
     return true;
-}
-
-bool SaveSite(const std::filesystem::path& path, SiteFormat format, const SiteContents& site,
-              std::string& error) {
-    return format == SiteFormat::Fol
-               ? SaveSiteFile(path, site.properties, site.tree, site.destDir, site.spare, error)
-               : SaveSiteJsonFile(path, site.properties, site.tree, site.destDir, site.spare,
-                                  error);
 }
 
 }  // namespace folio::cli

@@ -50,20 +50,20 @@ CheckPane::CheckPane(CFolio32Doc& document, CheckPaneHost& host,
     connect(checkSite_, &QAction::triggered, this, &CheckPane::RunCheck);
     // Enter and a double click both activate a row.
     connect(list_, &QTreeWidget::itemActivated, this, &CheckPane::Activate);
-    document_.m_Tree.AddObserver(this);
+    document_.AddTreeObserver(this);
 }
 
-CheckPane::~CheckPane() { document_.m_Tree.RemoveObserver(this); }
+CheckPane::~CheckPane() { document_.RemoveTreeObserver(this); }
 
 void CheckPane::RunCheck() {
     host_.StoreEditors();
     CheckOptions options;
-    options.keepCase = document_.m_GenerateDlg.m_bLowercase == 0;
-    options.html = document_.m_GenerateDlg.m_nFileType == 1;
+    options.keepCase = document_.GenerateSettings().m_bLowercase == 0;
+    options.html = document_.GenerateSettings().m_nFileType == 1;
     options.now = clock_.Now();
     const GenFiles files(resources_);
     const std::vector<CheckFinding> findings =
-        CheckSite(document_.m_Tree, document_.m_Properties, files, options);
+        CheckSite(document_.Tree(), document_.Properties(), files, options);
 
     list_->clear();
     items_.clear();

@@ -279,7 +279,7 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
         box->setChecked(settings.value(SettingName(box), box->isChecked()).toBool());
     }
 
-    document_.m_Tree.AddObserver(this);
+    document_.AddTreeObserver(this);
     UpdateActions();
 }
 
@@ -298,7 +298,7 @@ void FindPane::RememberOptions() const {
     }
 }
 
-FindPane::~FindPane() { document_.m_Tree.RemoveObserver(this); }
+FindPane::~FindPane() { document_.RemoveTreeObserver(this); }
 
 unsigned FindPane::Fields() const {
     return (titles_->isChecked() ? kFieldTitle : 0u) | (texts_->isChecked() ? kFieldText : 0u) |
@@ -327,7 +327,7 @@ void FindPane::StartSearch() {
         UpdateActions();
         return;
     }
-    search_ = std::make_unique<SiteSearch>(document_.m_Tree, *searchPattern_, Fields());
+    search_ = std::make_unique<SiteSearch>(document_.Tree(), *searchPattern_, Fields());
     status_->setText(QStringLiteral("Searching..."));
     slice_.start();
     UpdateActions();
@@ -398,7 +398,7 @@ void FindPane::ReplaceAll() {
         messages_.Show(error, {}, MsgIcon::Exclamation);
         return;
     }
-    const ReplacePlan plan = PlanReplace(document_.m_Tree, *pattern, *replacement, Fields());
+    const ReplacePlan plan = PlanReplace(document_.Tree(), *pattern, *replacement, Fields());
     if (!plan.error.empty()) {
         messages_.Show(plan.error, {}, MsgIcon::Exclamation);
         return;

@@ -23,8 +23,6 @@
 #include "editor/SmallDialogs.h"
 #include "platform/CodePage.h"
 #include "platform/qt/QtText.h"
-#include "site/SiteFile.h"
-#include "site/SiteJson.h"
 
 namespace folio {
 
@@ -34,10 +32,11 @@ namespace {
 
 constexpr int kRecentFiles = 4;
 
-bool IsJson(const fs::path& path) {
-    std::string ext = path.extension().string();
-    LowerAscii(ext);
-    return ext == ".json";
+// A menu text: an ampersand of a tag shows as itself.
+QString MenuText(const QString& accelerated, const std::string& name) {
+    QString text = ToQt(name);
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return accelerated + QLatin1Char(' ') + text;
 }
 
 }  // namespace
@@ -46,6 +45,11 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
     : QMainWindow(parent), messages_(this), resources_(std::move(resources)) {
     document_ = std::make_unique<CFolio32Doc>(clock_, static_cast<DocumentUI&>(*this), messages_);
     model_ = std::make_unique<SiteTreeModel>(*document_);
+    // Once the window is built (the status bar comes last), every step updates the title and
+    // the Undo and Redo actions.
+    document_->SetStepsListener([this] {
+        if (ready_) UpdateTitle();
+    });
     setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
 
@@ -97,6 +101,7 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
         connect(pane, &TextPane::Edited, this, &MainWindow::UpdateTitle);
         connect(pane, &TextPane::Edited, preview_, &PreviewPane::Typed);
         connect(pane, &QTextEdit::undoAvailable, this, &MainWindow::UpdateActions);
+        connect(pane, &QTextEdit::redoAvailable, this, &MainWindow::UpdateActions);
     }
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
         connect(model_.get(), signal, this, &MainWindow::UpdateTitle);
@@ -144,9 +149,17 @@ void MainWindow::ShowMatch(const SiteMatch& match) {
 }
 
 bool MainWindow::ApplyReplacement(const ReplacePlan& plan) {
-    ApplyReplacePlan(document_->m_Tree, plan);
-    document_->SetModifiedFlag();
-    document_->UpdateAllViews(nullptr, HINT_LOAD);
+    // One step that Undo takes back whole.
+    std::vector<ObjectEdit> edits;
+    for (const ObjectChange& c : plan.objects) {
+        if (!c.skipped.empty()) continue;
+        ObjectEdit& edit = edits.emplace_back();
+        edit.item = c.item;
+        edit.label = c.tag;
+        edit.change.name = c.title;
+        edit.change.text = c.text;
+    }
+    if (!edits.empty()) document_->Execute(MakeReplaceCommand(std::move(edits)));
     UpdateTitle();
     return true;
 }
@@ -193,18 +206,20 @@ void MainWindow::CreateActions() {
         recentActions_.append(recent);
     }
 
-    // Edit: the focused editor's own commands.
+    // Edit: Undo and Redo take back the focused editor's own typing first, then the steps of
+    // the site; cut, copy and paste are the focused editor's.
     Make("undo", "&Undo", "Undo the last action")
         ->setShortcuts({QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")});
+    Make("redo", "&Redo", "Redo the previously undone action")
+        ->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
     Make("cut", "Cu&t", "Cut the selection and put it on the Clipboard", "Cut")
         ->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")});
     Make("copy", "&Copy", "Copy the selection and put it on the Clipboard", "Copy")
         ->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")});
     Make("paste", "&Paste", "Insert Clipboard contents", "Paste")
         ->setShortcuts({QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")});
-    connect(Action("undo"), &QAction::triggered, this, [this] {
-        if (QTextEdit* e = FocusedEditor()) e->undo();
-    });
+    connect(Action("undo"), &QAction::triggered, this, [this] { UndoOrRedo(true); });
+    connect(Action("redo"), &QAction::triggered, this, [this] { UndoOrRedo(false); });
     connect(Action("cut"), &QAction::triggered, this, [this] {
         if (QTextEdit* e = FocusedEditor()) e->cut();
     });
@@ -408,7 +423,7 @@ void MainWindow::CreateMenus() {
     recentEnd->setObjectName(QStringLiteral("recentSeparator"));
     file->addAction(Action("exit"));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(Action("undo"));
+    edit->addActions({Action("undo"), Action("redo")});
     edit->addSeparator();
     edit->addActions({Action("cut"), Action("copy"), Action("paste")});
     edit->addSeparator();
@@ -501,8 +516,8 @@ void MainWindow::CreatePreview() {
     hooks.resources = [this] { return resources_; };
     hooks.sitePath = [this] { return path_; };
     hooks.draft = [this]() -> std::optional<PreviewDraft> {
-        SiteItem* item = document_->m_Tree.Selection();
-        if (!item || !document_->m_pCurrent) return std::nullopt;
+        SiteItem* item = document_->Tree().Selection();
+        if (!item || !document_->Current()) return std::nullopt;
         return PreviewDraft{item, title_->TypedText(), body_->TypedText()};
     };
     preview_ = new PreviewPane(*document_, std::move(hooks));
@@ -578,12 +593,39 @@ void MainWindow::UpdateActions() {
                              "paragraph", "cut", "copy", "paste"}) {
         Action(name)->setEnabled(editor);
     }
-    Action("undo")->setEnabled(editor && FocusedEditor()->document()->isUndoAvailable());
+    UpdateUndoActions();
     Action("hide")->setEnabled(titlePane);
     for (const char* name : {"bold", "italic", "typewriter", "htmllink", "htmlimage", "ul", "ol",
                              "toc", "wordwrap", "colors"}) {
         Action(name)->setEnabled(bodyPane);
     }
+}
+
+void MainWindow::UpdateUndoActions() {
+    const QTextEdit* editor = FocusedEditor();
+    const bool typedUndo = editor && editor->document()->isUndoAvailable();
+    const bool typedRedo = editor && editor->document()->isRedoAvailable();
+    const SiteCommand* undo = document_->UndoStep();
+    const SiteCommand* redo = document_->RedoStep();
+    QAction* undoAction = Action("undo");
+    QAction* redoAction = Action("redo");
+    undoAction->setEnabled(typedUndo || undo);
+    undoAction->setText(typedUndo || !undo ? QStringLiteral("&Undo")
+                                           : MenuText(QStringLiteral("&Undo"), undo->Name()));
+    redoAction->setEnabled(typedRedo || redo);
+    redoAction->setText(typedRedo || !redo ? QStringLiteral("&Redo")
+                                           : MenuText(QStringLiteral("&Redo"), redo->Name()));
+}
+
+void MainWindow::UndoOrRedo(bool undo) {
+    QTextEdit* editor = FocusedEditor();
+    if (editor &&
+        (undo ? editor->document()->isUndoAvailable() : editor->document()->isRedoAvailable())) {
+        undo ? editor->undo() : editor->redo();
+    } else if (!(undo ? document_->Undo() : document_->Redo())) {
+        return;
+    }
+    UpdateTitle();
 }
 
 void MainWindow::UpdateStyleButtons(std::int32_t style) {
@@ -604,6 +646,7 @@ void MainWindow::UpdateTitle() {
                                        : QString::fromStdString(path_.filename().string());
     setWindowTitle(name + QStringLiteral("[*] - Folio32"));
     setWindowModified(document_->IsModified());
+    UpdateUndoActions();
 }
 
 bool MainWindow::RunDocumentProperties(CDocProperties& properties) {
@@ -611,9 +654,9 @@ bool MainWindow::RunDocumentProperties(CDocProperties& properties) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool MainWindow::RunObjectProperties(CDocInfo& info) {
-    const int kind = document_->m_pCurrent ? document_->m_pCurrent->m_nType : NODE_PAGE;
-    ObjectPropertiesDialog dialog(info, document_->m_Properties, kind, resources_, this);
+bool MainWindow::RunObjectProperties(CDocInfo& info, CDocProperties& defaults) {
+    const int kind = document_->Current() ? document_->Current()->m_nType : NODE_PAGE;
+    ObjectPropertiesDialog dialog(info, defaults, kind, resources_, this);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -646,19 +689,7 @@ bool MainWindow::NewSite() {
 bool MainWindow::OpenSite(const fs::path& path) {
     StoreEditors();
     std::string error;
-    bool ok = false;
-    if (IsJson(path)) {
-        SiteContents site{document_->m_Properties, SiteTree{},
-                          document_->m_GenerateDlg.m_strDestDir,
-                          document_->m_GenerateDlg.m_strSpare};
-        ok = LoadSiteJsonFile(path, site, clock_.Now(), error);
-        if (ok) {
-            document_->ReplaceSite(std::move(site.properties), std::move(site.tree),
-                                   std::move(site.destDir), std::move(site.spare));
-        }
-    } else {
-        ok = document_->OnOpenDocument(path, error);
-    }
+    const bool ok = document_->OnOpenDocument(path, error);
     return TookFile(ok, error, path);
 }
 
@@ -677,17 +708,8 @@ bool MainWindow::TookFile(bool ok, const std::string& error, const fs::path& pat
 }
 
 bool MainWindow::SaveSite(const fs::path& path) {
-    StoreEditors();
     std::string error;
-    bool ok = false;
-    if (IsJson(path)) {
-        ok = SaveSiteJsonFile(path, document_->m_Properties, document_->m_Tree,
-                              document_->m_GenerateDlg.m_strDestDir,
-                              document_->m_GenerateDlg.m_strSpare, error);
-        if (ok) document_->SetModifiedFlag(false);
-    } else {
-        ok = document_->OnSaveDocument(path, error);
-    }
+    const bool ok = document_->OnSaveDocument(path, error);
     return TookFile(ok, error, path);
 }
 
@@ -710,9 +732,12 @@ bool MainWindow::SaveAs() {
 
 void MainWindow::Generate() {
     StoreEditors();
-    GenerateDialog dialog(document_->m_GenerateDlg, document_->m_Tree, document_->m_Properties,
-                          resources_, program_, this);
+    CGenerateDlg settings = document_->GenerateSettings();
+    GenerateDialog dialog(settings, document_->Tree(), document_->Properties(), resources_,
+                          program_, this);
     dialog.exec();
+    document_->SetGenerateSettings(settings);
+    UpdateTitle();
 }
 
 void MainWindow::InsertObject(std::int32_t kind) {
@@ -731,13 +756,13 @@ void MainWindow::InsertObject(std::int32_t kind) {
 }
 
 void MainWindow::Convert() {
-    if (!document_->m_pCurrent) return;
+    if (!document_->Current()) return;
     CObjectTypeDlg record;
-    record.m_nType = document_->m_pCurrent->m_nType;
+    record.m_nType = document_->Current()->m_nType;
     record.m_nAllowed = document_->ConvertAllowedMask();
     ObjectTypeDialog dialog(record, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    SiteItem* selected = document_->m_Tree.Selection();
+    SiteItem* selected = document_->Tree().Selection();
     if (const SiteItem* page =
             selected ? document_->PageNameTakenBy(record.m_nType, selected->Label(), selected)
                      : nullptr) {

@@ -66,7 +66,7 @@ class MainWindow final : public QMainWindow,
     enum class Pane { Tree, Title, Body, Preview };
 
     bool RunDocumentProperties(CDocProperties& properties) override;
-    bool RunObjectProperties(CDocInfo& info) override;
+    bool RunObjectProperties(CDocInfo& info, CDocProperties& defaults) override;
     void ShowMatch(const SiteMatch& match) override;
     void ShowObject(const SiteItem* item) override;
     bool ApplyReplacement(const ReplacePlan& plan) override;
@@ -81,6 +81,10 @@ class MainWindow final : public QMainWindow,
                   const QString& tooltip = {});
     // Enables the commands of the pane that has the focus, in one place.
     void UpdateActions();
+    // Undo and Redo name the step they take back or make again.
+    void UpdateUndoActions();
+    // The focused editor's own typing first, then the site's steps.
+    void UndoOrRedo(bool undo);
     void UpdateStyleButtons(std::int32_t style);
     void UpdateTitle();
     void FocusChanged(QWidget* now);

@@ -235,7 +235,7 @@ QUrl PreviewPane::PageUrl(const std::string& fileName) {
 }
 
 PreviewSite PreviewPane::Site(const GenFiles& files) const {
-    return {document_.m_Tree, document_.m_Properties, document_.m_GenerateDlg, files};
+    return {document_.Tree(), document_.Properties(), document_.GenerateSettings(), files};
 }
 
 void PreviewPane::OnUpdate(DocView*, int) {
@@ -281,7 +281,7 @@ void PreviewPane::Render() {
         return;
     }
     stale_ = false;
-    const SiteItem* current = document_.m_Tree.Selection();
+    const SiteItem* current = document_.Tree().Selection();
     const std::optional<PreviewDraft> draft = hooks_.draft ? hooks_.draft() : std::nullopt;
     const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
     shown_ = RenderPreview(Site(files), current, draft ? &*draft : nullptr);
@@ -348,7 +348,7 @@ void PreviewPane::OpenInBrowser() {
     const fs::path folder =
         BrowserCopyFolder(cache, hooks_.sitePath ? hooks_.sitePath() : fs::path());
     const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
-    const SiteItem* current = document_.m_Tree.Selection();
+    const SiteItem* current = document_.Tree().Selection();
     const BrowserCopy copy = RefreshBrowserCopy(Site(files), folder, current, program_);
     browserNotes_ = copy.notes;
     ShowNotes();

@@ -28,14 +28,14 @@ const char* KindName(const SiteItem* item) {
 
 SiteTreeModel::SiteTreeModel(CFolio32Doc& document, QObject* parent)
     : QAbstractItemModel(parent), document_(document) {
-    document_.m_Tree.AddObserver(this);
+    document_.AddTreeObserver(this);
 }
 
-SiteTreeModel::~SiteTreeModel() { document_.m_Tree.RemoveObserver(this); }
+SiteTreeModel::~SiteTreeModel() { document_.RemoveTreeObserver(this); }
 
 QModelIndex SiteTreeModel::IndexOf(const SiteItem* item) const {
     if (!item) return {};
-    return createIndex(document_.m_Tree.RowOf(item), 0, const_cast<SiteItem*>(item));
+    return createIndex(document_.Tree().RowOf(item), 0, const_cast<SiteItem*>(item));
 }
 
 SiteItem* SiteTreeModel::ItemOf(const QModelIndex& index) {
@@ -56,7 +56,7 @@ void SiteTreeModel::SetDropTarget(SiteItem* item) {
 
 QModelIndex SiteTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0) return {};
-    SiteItem* item = document_.m_Tree.ChildAt(ItemOf(parent), row);
+    SiteItem* item = document_.Tree().ChildAt(ItemOf(parent), row);
     return item ? createIndex(row, 0, item) : QModelIndex();
 }
 
@@ -67,14 +67,14 @@ QModelIndex SiteTreeModel::parent(const QModelIndex& child) const {
 
 int SiteTreeModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) return 0;
-    return document_.m_Tree.ChildCount(ItemOf(parent));
+    return document_.Tree().ChildCount(ItemOf(parent));
 }
 
 int SiteTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 bool SiteTreeModel::hasChildren(const QModelIndex& parent) const {
     const SiteItem* item = ItemOf(parent);
-    return item ? item->FirstChild() != nullptr : document_.m_Tree.Root() != nullptr;
+    return item ? item->FirstChild() != nullptr : document_.Tree().Root() != nullptr;
 }
 
 QVariant SiteTreeModel::data(const QModelIndex& index, int role) const {
@@ -85,7 +85,7 @@ QVariant SiteTreeModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
             return ToQt(item->Label());
         case Qt::DecorationRole: {
-            const bool selected = item == document_.m_Tree.Selection();
+            const bool selected = item == document_.Tree().Selection();
             const int image = selected ? item->SelectedImage() : item->Image();
             if (image < 0 || image >= static_cast<int>(icons_.size())) return {};
             QIcon& icon = icons_[static_cast<std::size_t>(image)];

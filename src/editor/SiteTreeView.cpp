@@ -77,19 +77,19 @@ SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageS
     connect(&scrollTimer_, &QTimer::timeout, this, &SiteTreeView::AutoScroll);
     connect(&model_, &SiteTreeModel::SelectionMoved, this, [this] { ShowSelection(); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (SiteItem* root = document_.m_Tree.Root()) expand(model_.IndexOf(root));
+        if (SiteItem* root = document_.Tree().Root()) expand(model_.IndexOf(root));
         ShowSelection();
     });
     // The expand state lives in the site tree too: what the user opens or closes is kept
     // there, and an item the document opens (the one an insert went under) opens here.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (SiteItem* item = SiteTreeModel::ItemOf(index); item && !item->Expanded()) {
-            document_.m_Tree.Expand(item, true);
+            document_.SetExpanded(item, true);
         }
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (SiteItem* item = SiteTreeModel::ItemOf(index); item && item->Expanded()) {
-            document_.m_Tree.Expand(item, false);
+            document_.SetExpanded(item, false);
         }
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
@@ -102,7 +102,7 @@ SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageS
 }
 
 void SiteTreeView::ShowSelection() {
-    SiteItem* selected = document_.m_Tree.Selection();
+    SiteItem* selected = document_.Tree().Selection();
     // The selection is never hidden inside a collapsed branch.
     for (SiteItem* up = selected ? selected->Parent() : nullptr; up; up = up->Parent()) {
         const QModelIndex index = model_.IndexOf(up);
@@ -120,7 +120,7 @@ void SiteTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
     QTreeView::currentChanged(current, previous);
     if (syncing_ || dragging_) return;
     SiteItem* item = SiteTreeModel::ItemOf(current);
-    if (item && item != document_.m_Tree.Selection()) document_.SelectItem(item);
+    if (item && item != document_.Tree().Selection()) document_.SelectItem(item);
 }
 
 void SiteTreeView::keyPressEvent(QKeyEvent* event) {
@@ -222,7 +222,7 @@ void SiteTreeView::BeginDrag() {
     scrollTo(model_.IndexOf(dragItem_));
     const std::int32_t kind = dragItem_->Node() ? dragItem_->Node()->m_nType : NODE_PAGE;
     const int dragged = GetNodeImage(kind, false, IMAGE_DRAGGED);
-    document_.m_Tree.SetImages(dragItem_, dragged, dragged);
+    document_.ShowImages(dragItem_, dragged);
     viewport()->setCursor(Qt::DragMoveCursor);
     scrollTimer_.start();
 }
@@ -253,17 +253,17 @@ void SiteTreeView::Drop(SiteItem* target) {
     if (!document_.CanDrop(dragged, target)) {
         model_.SetDropTarget(nullptr);
         messages_.Beep();
-        document_.m_Tree.RefreshImages(dragged);
+        document_.RefreshImages(dragged);
         return;
     }
     const std::int32_t kind = target->Node() ? target->Node()->m_nType : NODE_PAGE;
     const int dropImage = GetNodeImage(kind, false, IMAGE_DROPTARGET);
-    document_.m_Tree.SetImages(target, dropImage, dropImage);
+    document_.ShowImages(target, dropImage);
     const PositionChoice choice = document_.PrepareDrop(target);
     model_.SetDropTarget(nullptr);
     const int position = askPosition_(choice.allowed, choice.position);
-    document_.m_Tree.RefreshImages(dragged);
-    document_.m_Tree.RefreshImages(target);
+    document_.RefreshImages(dragged);
+    document_.RefreshImages(target);
     if (position >= 0) {
         document_.DropItem(dragged, target, position);
         ShowSelection();

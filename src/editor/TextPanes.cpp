@@ -3,6 +3,7 @@
 #include <QAbstractUndoItem>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextOption>
@@ -57,14 +58,9 @@ TextPane::TextPane(CFolio32Doc& document, std::function<void(std::int32_t)> styl
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (loading_) return;
         // What the user types is a change of the site.
-        document_.SetModifiedFlag();
+        document_.MarkEdited();
         emit Edited();
     });
-}
-
-std::int32_t TextPane::CurrentStyle() const {
-    CNode* node = document_.m_pCurrent;
-    return node ? Style(*node) : 0;
 }
 
 void TextPane::OnUpdate(DocView*, int hint) {
@@ -77,9 +73,7 @@ void TextPane::OnUpdate(DocView*, int hint) {
 
 std::string TextPane::TypedText() const { return ToNodeText(PlainText()); }
 
-void TextPane::Store() {
-    if (CNode* node = document_.m_pCurrent) Text(*node) = TypedText();
-}
+void TextPane::Store() { document_.StoreText(IsTitle(), TypedText(), style_); }
 
 QString TextPane::PlainText() const {
     QString text = toPlainText();
@@ -107,20 +101,21 @@ void TextPane::ShowText(const QString& text) {
 }
 
 void TextPane::Reload() {
-    CNode* node = document_.m_pCurrent;
+    const CNode* node = document_.Current();
     loading_ = true;
-    ApplyStyle(node ? Style(*node) : 0);
+    style_ = node ? Style(*node) : 0;
+    ApplyStyle(style_);
     ShowText(node ? FromNodeText(Text(*node)) : QString());
     document()->clearUndoRedoStacks();
     loading_ = false;
-    styleButtons_(node ? Style(*node) : 0);
+    styleButtons_(style_);
 }
 
 namespace {
 
-// A style change as a step of the editor's undo history: undo and redo set the style word of
-// the object the editor shows. The history is cleared whenever another object is loaded, so
-// the node outlives the step.
+// A style change as a step of the editor's undo history: undo and redo set the style word the
+// editor holds for the object it shows (stored with the text). The history is cleared whenever
+// another object is loaded.
 class StyleStep final : public QAbstractUndoItem {
   public:
     StyleStep(TextPane& pane, std::int32_t before, std::int32_t after)
@@ -136,9 +131,8 @@ class StyleStep final : public QAbstractUndoItem {
 }  // namespace
 
 void TextPane::ToggleStyle(std::int32_t mask, std::int32_t value) {
-    CNode* node = document_.m_pCurrent;
-    if (!node) return;
-    const std::int32_t before = Style(*node);
+    if (!document_.Current()) return;
+    const std::int32_t before = style_;
     std::int32_t after = before & ~mask;
     if ((before & mask) != value) after |= value;
     // One edit of the text: what the style shows (the block alignment) and the style word
@@ -152,10 +146,9 @@ void TextPane::ToggleStyle(std::int32_t mask, std::int32_t value) {
 }
 
 void TextPane::ShowStyle(std::int32_t style) {
-    CNode* node = document_.m_pCurrent;
-    if (!node) return;
-    Style(*node) = style;
-    document_.SetModifiedFlag();
+    if (!document_.Current()) return;
+    style_ = style;
+    document_.MarkEdited();
     ApplyStyle(style);
     styleButtons_(style);
     emit Edited();
@@ -167,6 +160,21 @@ void TextPane::ApplyStyle(std::int32_t style) {
     font.setPointSize(f.points);
     font.setWeight(f.bold ? QFont::Bold : QFont::Normal);
     setFont(font);
+}
+
+bool TextPane::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            pressed == QKeySequence(QStringLiteral("Ctrl+Y")) ||
+            pressed == QKeySequence(QStringLiteral("Ctrl+Shift+Z")) ||
+            pressed == QKeySequence(QStringLiteral("Alt+Backspace"))) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
 }
 
 void TextPane::focusInEvent(QFocusEvent* event) {
@@ -223,8 +231,8 @@ void BodyEditor::ApplyLayout() {
 Qt::Alignment BodyEditor::Alignment() const {
     // Alignment shows only while the text wraps; without wrapping it is left-aligned and
     // scrolls sideways.
-    if (!switches_.wordWrap || !document_.m_pCurrent) return Qt::AlignLeft;
-    switch (document_.m_pCurrent->m_nTextStyle & STYLE_ALIGN_MASK) {
+    if (!switches_.wordWrap || !document_.Current()) return Qt::AlignLeft;
+    switch (CurrentStyle() & STYLE_ALIGN_MASK) {
         case ALIGN_RIGHT:
             return Qt::AlignRight;
         case ALIGN_CENTER:
@@ -282,7 +290,7 @@ void BodyEditor::InsertTags(const QString& open, const QString& close) {
 }
 
 void BodyEditor::InsertParagraph() {
-    const bool link = document_.m_pCurrent && document_.m_pCurrent->m_nType == NODE_LINK;
+    const bool link = document_.Current() && document_.Current()->m_nType == NODE_LINK;
     InsertTags(link ? QStringLiteral("<DD>") : QStringLiteral("</p><p>"));
 }
 

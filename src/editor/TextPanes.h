@@ -36,9 +36,10 @@ class TextPane : public QTextEdit, public DocView {
     // Clears the field of the style word, then sets it to `value` unless it held that value.
     // One undoable edit of the editor.
     void ToggleStyle(std::int32_t mask, std::int32_t value);
-    // Sets the style word of the current object and shows it (font and toolbar buttons).
+    // Sets the style word the editor holds for the current object and shows it (font and
+    // toolbar buttons); it goes into the object with the text, at the next store.
     void ShowStyle(std::int32_t style);
-    std::int32_t CurrentStyle() const;
+    std::int32_t CurrentStyle() const { return style_; }
     // The text as it goes into the object: the blocks of a long line joined again.
     QString PlainText() const;
     // The text as a store would put it into the object, CR LF line breaks and Windows-1252.
@@ -48,8 +49,8 @@ class TextPane : public QTextEdit, public DocView {
     void Edited();
 
   protected:
-    virtual std::string& Text(CNode& node) const = 0;
-    virtual std::int32_t& Style(CNode& node) const = 0;
+    virtual const std::string& Text(const CNode& node) const = 0;
+    virtual std::int32_t Style(const CNode& node) const = 0;
     virtual bool IsTitle() const { return false; }
     virtual void Reload();
     // The style's alignment as formats of the text's blocks (an edit); the title has none.
@@ -61,10 +62,14 @@ class TextPane : public QTextEdit, public DocView {
     void ShowText(const QString& text);
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The undo and redo keys go to the window's Undo and Redo, which take back this pane's
+    // typing first and then the site's steps.
+    bool event(QEvent* event) override;
 
     CFolio32Doc& document_;
     std::function<void(std::int32_t)> styleButtons_;
     bool loading_ = false;
+    std::int32_t style_ = 0;  // the current object's style word as edited here
 };
 
 // The title editor: no wrapping, always left-aligned, no colours.
@@ -77,8 +82,8 @@ class TitleEditor final : public TextPane {
     void InsertParagraph();
 
   protected:
-    std::string& Text(CNode& node) const override { return node.m_strName; }
-    std::int32_t& Style(CNode& node) const override { return node.m_nNameStyle; }
+    const std::string& Text(const CNode& node) const override { return node.m_strName; }
+    std::int32_t Style(const CNode& node) const override { return node.m_nNameStyle; }
     bool IsTitle() const override { return true; }
 };
 
@@ -98,8 +103,8 @@ class BodyEditor final : public TextPane {
     bool WordWrap() const;
 
   protected:
-    std::string& Text(CNode& node) const override { return node.m_strText; }
-    std::int32_t& Style(CNode& node) const override { return node.m_nTextStyle; }
+    const std::string& Text(const CNode& node) const override { return node.m_strText; }
+    std::int32_t Style(const CNode& node) const override { return node.m_nTextStyle; }
     void Reload() override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -1,14 +1,17 @@
 // The open site: its defaults, its tree, the current object, the generate settings, and the
-// commands the editor runs on them. No window code: the editor's views register as DocView and
-// its dialogs answer through DocumentUI.
+// commands the editor runs on them, each a step that can be undone. No window code: the
+// editor's views register as DocView and its dialogs answer through DocumentUI.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Messages.h"
+#include "site/Commands.h"
 #include "site/DocProperties.h"
 #include "site/GenerateSettings.h"
 #include "site/SiteTree.h"
@@ -33,7 +36,9 @@ class DocumentUI {
   public:
     virtual ~DocumentUI() = default;
     virtual bool RunDocumentProperties(CDocProperties& properties) = 0;
-    virtual bool RunObjectProperties(CDocInfo& info) = 0;
+    // `defaults` is a copy of the document's defaults, whose custom colours the colour picker
+    // may change.
+    virtual bool RunObjectProperties(CDocInfo& info, CDocProperties& defaults) = 0;
     // The question before a delete: true to delete. Asked as a Yes/No message box unless a
     // front end asks otherwise.
     virtual bool ConfirmDelete(MessageSink& messages) {
@@ -55,6 +60,8 @@ struct PositionChoice {
     int position = POS_CHILD;
 };
 
+// Every change to the site goes through the document as a command that can be undone; the
+// views and the tree model only read the site.
 class CFolio32Doc final : private SiteTreeObserver {
   public:
     CFolio32Doc(const Clock& clock, DocumentUI& ui, MessageSink& messages);
@@ -62,33 +69,50 @@ class CFolio32Doc final : private SiteTreeObserver {
     CFolio32Doc(const CFolio32Doc&) = delete;
     CFolio32Doc& operator=(const CFolio32Doc&) = delete;
 
-    BOOL32 m_bBusy = 0;
-    CDocProperties m_Properties;
-    SiteTree m_Tree;
-    CNode* m_pCurrent = nullptr;
-    CGenerateDlg m_GenerateDlg;
+    // The site, to read.
+    const SiteTree& Tree() const { return tree_; }
+    const CDocProperties& Properties() const { return properties_; }
+    const CGenerateDlg& GenerateSettings() const { return generate_; }
+    // The current object (the selection's node) and its item.
+    CNode* Current() const { return current_ ? current_->Node() : nullptr; }
+    SiteItem* CurrentItem() const { return current_; }
+
+    // The tree's observers (a display of it).
+    void AddTreeObserver(SiteTreeObserver* observer) { tree_.AddObserver(observer); }
+    void RemoveTreeObserver(SiteTreeObserver* observer) { tree_.RemoveObserver(observer); }
+    // What a display shows that is not part of the site: expand state and drag images.
+    void SetExpanded(SiteItem* item, bool expanded) { tree_.Expand(item, expanded); }
+    void ShowImages(SiteItem* item, int image) { tree_.SetImages(item, image, image); }
+    void RefreshImages(SiteItem* item) { tree_.RefreshImages(item); }
 
     // Views. The tree view is the sender of the updates that a selection change causes.
     void AddView(DocView* view);
     void RemoveView(DocView* view);
     void SetTreeView(DocView* view) { treeView_ = view; }
+    // A store from every view (the tree view's or no sender) also ends the typing that
+    // MarkEdited announced: what was typed is a step now, or nothing changed.
     void UpdateAllViews(DocView* sender, int hint);
 
-    bool IsModified() const { return modified_; }
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    // Modified: a step was done or undone since the site was read or saved, or typing has not
+    // been stored yet. Undoing back to the saved state clears it.
+    bool IsModified() const { return typing_ || !steps_.IsClean(); }
+    // Typing in a view that is not stored yet.
+    void MarkEdited();
+    // The site as it is counts as saved (false) or typing is pending (true).
+    void SetModifiedFlag(bool modified = true);
     const Clock& GetClock() const { return clock_; }
 
     // File New. Runs the "Document Properties" dialog first; Cancel keeps the open site as it
     // is and fails. On OK the tree is emptied and a new root "Index" becomes current. The
     // defaults and the generate settings carry over from the previous site.
     bool OnNewDocument();
-    // Opens a site document. On failure the open site is untouched and `error` names the file
-    // and the byte offset.
+    // Opens a site in the format its name names (.json, else a site document). On failure
+    // the open site is untouched and `error` names the file and the place.
     bool OnOpenDocument(const std::filesystem::path& path, std::string& error);
-    // Saves to a temporary file beside `path` and renames it over `path`.
+    // Saves in the format the name names, to a temporary file renamed over `path`.
     bool OnSaveDocument(const std::filesystem::path& path, std::string& error);
     // Takes over a site read elsewhere (a load): the previous tree is deleted, the root becomes
-    // current.
+    // current, no step is left to undo.
     void ReplaceSite(CDocProperties properties, SiteTree tree, std::string destDir,
                      std::string spare);
 
@@ -96,6 +120,9 @@ class CFolio32Doc final : private SiteTreeObserver {
     void OnDocumentProperties();
     // "Properties of the current object".
     void OnObjectProperties();
+    // The generate dialog's settings: the destination and the spare string are saved with
+    // the site (a step), the others are not.
+    void SetGenerateSettings(const CGenerateDlg& settings);
 
     // Selection and the current node.
     void SelectItem(SiteItem* item);
@@ -121,8 +148,7 @@ class CFolio32Doc final : private SiteTreeObserver {
     int ConvertAllowedMask() const;
     bool ConvertCurrent(std::int32_t type);
 
-    // Delete key: refuses the root, asks, deletes and moves the selection. Marks the document
-    // modified only when something was deleted.
+    // Delete key: refuses the root, asks, moves the selection and deletes.
     void DeleteCurrent();
 
     // A tag edited in place: accepted when 1 to 31 characters long and, for a page, when no
@@ -140,19 +166,56 @@ class CFolio32Doc final : private SiteTreeObserver {
     PositionChoice PrepareDrop(const SiteItem* target) const;
     SiteItem* DropItem(SiteItem* dragged, SiteItem* target, int position);
 
+    // The text or the title of the current object, and its style word when given, as a view
+    // stores them; one step when they differ from the stored ones.
+    void StoreText(bool title, std::string text, std::optional<std::int32_t> style = {});
+    // The style word of the text or the title of the current object.
+    void SetStyle(bool title, std::int32_t style);
+
+    // Does a command as one step (for example MakeReplaceCommand's): the views are stored
+    // before and reloaded after.
+    void Execute(std::unique_ptr<SiteCommand> command);
+
+    // Undo and redo: the views are stored first (so typing becomes a step of its own), then
+    // the step is taken back or made again, its object selected and the views reloaded.
+    bool Undo();
+    bool Redo();
+    const SiteCommand* UndoStep() const { return steps_.UndoStep(); }
+    const SiteCommand* RedoStep() const { return steps_.RedoStep(); }
+    CommandStack& Steps() { return steps_; }
+    // Called after every step done, undone or redone and whenever the saved state or the
+    // typing mark changes: the window updates its title and its Undo and Redo.
+    void SetStepsListener(std::function<void()> listener) { stepsListener_ = std::move(listener); }
+
   private:
     void OnSelectionChanged(SiteItem* oldItem, SiteItem* newItem) override;
     void CreateRoot();
     // The move of a drop or a key: `item` with its subtree to `position` relative to `ref`,
-    // where the position dialog would offer it. Null when refused.
+    // where the position dialog would offer it, as one step. Null when refused.
     SiteItem* MoveItem(SiteItem* item, SiteItem* ref, int position);
+    // Selects without storing or reloading the views.
+    void SelectQuietly(SiteItem* item);
+    bool Step(bool undo);
+    // Does a command as one step, leaving the views alone.
+    void Run(std::unique_ptr<SiteCommand> command);
+    SiteState State() { return {properties_, tree_, generate_}; }
+    void StepsChanged() {
+        if (stepsListener_) stepsListener_();
+    }
 
+    CDocProperties properties_;
+    SiteTree tree_;
+    CGenerateDlg generate_;
+    SiteItem* current_ = nullptr;
+    bool busy_ = false;
+    CommandStack steps_;
     const Clock& clock_;
     DocumentUI& ui_;
     MessageSink& messages_;
     std::vector<DocView*> views_;
     DocView* treeView_ = nullptr;
-    bool modified_ = false;
+    bool typing_ = false;
+    std::function<void()> stepsListener_;
 };
 
 }  // namespace folio

@@ -261,6 +261,81 @@ void SiteTree::Delete(SiteItem* item) {
     if (rows) Tell([&](SiteTreeObserver& o) { o.OnRemoved(top, topRow); });
 }
 
+void SiteTree::FreeSubtree(SiteItem* top) {
+    SiteItem* cur = top;
+    for (;;) {
+        while (cur->first_) cur = cur->first_;
+        SiteItem* parent = cur->parent_;
+        const bool done = (cur == top);
+        if (!done) {
+            parent->first_ = cur->next_;
+            if (cur->next_) {
+                cur->next_->prev_ = nullptr;
+            } else {
+                parent->last_ = nullptr;
+            }
+        }
+        Free(cur);
+        if (done) break;
+        cur = parent;
+    }
+}
+
+DetachedSubtree SiteTree::Detach(SiteItem* item) {
+    if (!item) return {};
+    SiteItem* const top = item->parent_;
+    const bool rows = !observers_.empty();
+    const int topRow = rows ? RowOf(item) : 0;
+    if (rows) Tell([&](SiteTreeObserver& o) { o.OnAboutToRemove(top, topRow); });
+    std::size_t count = 0;
+    for (SiteItem* cur = item;;) {
+        ++count;
+        Tell([&](SiteTreeObserver& o) { o.OnItemRemoving(cur, false); });
+        if (selection_ == cur) selection_ = nullptr;
+        if (cur->first_) {
+            cur = cur->first_;
+            continue;
+        }
+        while (cur != item && !cur->next_) cur = cur->parent_;
+        if (cur == item) break;
+        cur = cur->next_;
+    }
+    Unlink(item);
+    count_ -= count;
+    if (rows) Tell([&](SiteTreeObserver& o) { o.OnRemoved(top, topRow); });
+    return DetachedSubtree(item, count);
+}
+
+SiteItem* SiteTree::Attach(DetachedSubtree subtree, SiteItem* parent, SiteItem* before) {
+    SiteItem* item = std::exchange(subtree.top_, nullptr);
+    if (!item) return nullptr;
+    if (before && before->parent_ != parent) before = nullptr;
+    if (!observers_.empty()) {
+        const int row = before ? RowOf(before) : ChildCount(parent);
+        Tell([&](SiteTreeObserver& o) { o.OnAboutToInsert(parent, row); });
+    }
+    Link(item, parent, before);
+    count_ += subtree.count_;
+    Tell([&](SiteTreeObserver& o) { o.OnItemInserted(item); });
+    return item;
+}
+
+DetachedSubtree::~DetachedSubtree() {
+    if (top_) SiteTree::FreeSubtree(top_);
+}
+
+DetachedSubtree::DetachedSubtree(DetachedSubtree&& other) noexcept
+    : top_(std::exchange(other.top_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+
+DetachedSubtree& DetachedSubtree::operator=(DetachedSubtree&& other) noexcept {
+    if (this != &other) {
+        if (top_) SiteTree::FreeSubtree(top_);
+        top_ = std::exchange(other.top_, nullptr);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
 void SiteTree::DeleteAll() {
     Tell([](SiteTreeObserver& o) { o.OnAboutToReset(); });
     // Each item is still announced as it goes (the document forgets its node), but not as a
@@ -330,25 +405,35 @@ SiteItem* SiteTree::NextInPreorder(const SiteItem* item) {
     return nullptr;
 }
 
-SiteItem* SiteTree::MoveSubtree(SiteItem* subtree, SiteItem* ref, int position) {
+void SiteTree::Relocate(SiteItem* item, SiteItem* parent, SiteItem* before) {
+    // In front of itself or of its own next sibling it is where it goes already.
+    if (before == item || (before == item->next_ && item->parent_ == parent)) return;
+    if (!observers_.empty()) {
+        const int newRow = before ? RowOf(before) : ChildCount(parent);
+        const int row = RowOf(item);
+        Tell([&](SiteTreeObserver& o) {
+            o.OnAboutToMove(item, item->parent_, row, parent, newRow);
+        });
+    }
+    Unlink(item);
+    Link(item, parent, before);
+    Tell([&](SiteTreeObserver& o) { o.OnMoved(item); });
+}
+
+SiteItem* SiteTree::MoveSubtree(SiteItem* subtree, SiteItem* ref, int position,
+                                MoveRecord* record) {
     if (!subtree || !ref || IsSameOrAncestor(subtree, ref)) return nullptr;
 
     const TreePlace place = ResolvePosition(ref, position);
-    if (subtree->label_.size() > kMaxTagLength) subtree->label_.resize(kMaxTagLength);
-    SiteItem* before = FindBefore(place.parent, place.where, subtree->label_);
-    // In front of itself or of its own next sibling it is where it goes already.
-    if (before != subtree && (before != subtree->next_ || subtree->parent_ != place.parent)) {
-        if (!observers_.empty()) {
-            const int newRow = before ? RowOf(before) : ChildCount(place.parent);
-            const int row = RowOf(subtree);
-            Tell([&](SiteTreeObserver& o) {
-                o.OnAboutToMove(subtree, subtree->parent_, row, place.parent, newRow);
-            });
-        }
-        Unlink(subtree);
-        Link(subtree, place.parent, before);
-        Tell([&](SiteTreeObserver& o) { o.OnMoved(subtree); });
+    if (record) {
+        *record = MoveRecord{};
+        record->oldParent = subtree->parent_;
+        record->oldBefore = subtree->next_;
+        if (subtree->label_.size() > kMaxTagLength)
+            record->labels.emplace_back(subtree, subtree->label_);
     }
+    if (subtree->label_.size() > kMaxTagLength) subtree->label_.resize(kMaxTagLength);
+    Relocate(subtree, place.parent, FindBefore(place.parent, place.where, subtree->label_));
     Tell([&](SiteTreeObserver& o) { o.OnItemChanged(subtree); });
     // Every level below is put in sorted order and collapsed, as if it had been inserted anew.
     std::vector<SiteItem*> pending{subtree};
@@ -358,27 +443,46 @@ SiteItem* SiteTree::MoveSubtree(SiteItem* subtree, SiteItem* ref, int position) 
         if (!item->first_) continue;
         for (SiteItem* child = item->first_; child; child = child->next_) {
             if (child->label_.size() > kMaxTagLength) {
+                if (record) record->labels.emplace_back(child, child->label_);
                 SetLabel(child, child->label_.substr(0, kMaxTagLength));
             }
         }
-        SortChildren(item);
+        SortChildren(item, record);
         for (SiteItem* child = item->first_; child; child = child->next_) {
-            if (child->expanded_) Expand(child, false);
+            if (child->expanded_) {
+                if (record) record->collapsed.push_back(child);
+                Expand(child, false);
+            }
             pending.push_back(child);
         }
     }
     return subtree;
 }
 
-void SiteTree::SortChildren(SiteItem* parent) {
+void SiteTree::UndoMove(SiteItem* subtree, const MoveRecord& record) {
+    for (SiteItem* item : record.collapsed) Expand(item, true);
+    for (auto it = record.orders.rbegin(); it != record.orders.rend(); ++it) {
+        Reorder(it->first, it->second);
+    }
+    for (const auto& [item, label] : record.labels) SetLabel(item, label);
+    Relocate(subtree, record.oldParent, record.oldBefore);
+    Tell([&](SiteTreeObserver& o) { o.OnItemChanged(subtree); });
+}
+
+void SiteTree::SortChildren(SiteItem* parent, MoveRecord* record) {
     std::vector<SiteItem*> children;
     for (SiteItem* c = parent->first_; c; c = c->next_) children.push_back(c);
     auto less = [](const SiteItem* a, const SiteItem* b) {
         return CompareNoCase(a->label_, b->label_) < 0;
     };
     if (std::is_sorted(children.begin(), children.end(), less)) return;
-    Tell([&](SiteTreeObserver& o) { o.OnAboutToReorder(parent); });
+    if (record) record->orders.emplace_back(parent, children);
     std::stable_sort(children.begin(), children.end(), less);
+    Reorder(parent, children);
+}
+
+void SiteTree::Reorder(SiteItem* parent, const std::vector<SiteItem*>& children) {
+    Tell([&](SiteTreeObserver& o) { o.OnAboutToReorder(parent); });
     parent->first_ = parent->last_ = nullptr;
     if (parent->rows_) parent->rows_->valid = false;
     SiteItem* prev = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "site/Node.h"
@@ -122,6 +123,38 @@ struct TreePlace {
     InsertWhere where;
 };
 
+// A subtree taken out of a tree with its items and nodes, as a delete that can be taken back
+// keeps it. It frees them when it goes, unless they were put back (SiteTree::Attach).
+class DetachedSubtree {
+  public:
+    DetachedSubtree() = default;
+    ~DetachedSubtree();
+    DetachedSubtree(DetachedSubtree&& other) noexcept;
+    DetachedSubtree& operator=(DetachedSubtree&& other) noexcept;
+    DetachedSubtree(const DetachedSubtree&) = delete;
+    DetachedSubtree& operator=(const DetachedSubtree&) = delete;
+
+    SiteItem* Top() const { return top_; }
+    std::size_t Count() const { return count_; }
+
+  private:
+    friend class SiteTree;
+    DetachedSubtree(SiteItem* top, std::size_t count) : top_(top), count_(count) {}
+    SiteItem* top_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+// What MoveSubtree changed besides the place, so that the move can be taken back: the place it
+// left, the labels it cut, the child orders it sorted and the items it collapsed. It holds only
+// what changed.
+struct MoveRecord {
+    SiteItem* oldParent = nullptr;
+    SiteItem* oldBefore = nullptr;  // the next sibling it had (null: it was last)
+    std::vector<std::pair<SiteItem*, std::string>> labels;  // the subtree's own first
+    std::vector<std::pair<SiteItem*, std::vector<SiteItem*>>> orders;
+    std::vector<SiteItem*> collapsed;
+};
+
 class SiteTree {
   public:
     SiteTree() = default;
@@ -165,6 +198,15 @@ class SiteTree {
     // Removes every item and node.
     void DeleteAll();
 
+    // Takes an item with all its descendants out of the tree, keeping them as they are (labels,
+    // nodes, images, expand state). Observers see a removal with `nodeDeleted` false. A
+    // selection inside it leaves the tree without a selection. Time in proportion to the
+    // subtree's size, with no recursion.
+    DetachedSubtree Detach(SiteItem* item);
+    // Puts a detached subtree back under `parent` (null: the top level) in front of `before`
+    // (null: at the end), which must be a child of `parent`. Returns its top item.
+    SiteItem* Attach(DetachedSubtree subtree, SiteItem* parent, SiteItem* before);
+
     void SetLabel(SiteItem* item, std::string label);
     void SetImages(SiteItem* item, int image, int selectedImage);
     // Sets the images to the normal pair for the kind of the item's node.
@@ -180,7 +222,12 @@ class SiteTree {
     // there with its label cut to 31 characters, and at every level below it the children are
     // put in sorted order (equal labels keep theirs) and collapsed. The items stay the same.
     // Returns `subtree`; refused (null) when `ref` lies inside the subtree.
-    SiteItem* MoveSubtree(SiteItem* subtree, SiteItem* ref, int position);
+    // When `record` is given it receives what UndoMove needs.
+    SiteItem* MoveSubtree(SiteItem* subtree, SiteItem* ref, int position,
+                          MoveRecord* record = nullptr);
+    // Takes back a move: the collapsed items open, the sorted children get their order and
+    // the cut labels their text again, and the subtree goes back to the place it left.
+    void UndoMove(SiteItem* subtree, const MoveRecord& record);
 
     // Whether `a` is `b` or one of its ancestors.
     static bool IsSameOrAncestor(const SiteItem* a, const SiteItem* b);
@@ -189,6 +236,7 @@ class SiteTree {
     static SiteItem* NextInPreorder(const SiteItem* item);
 
   private:
+    friend class DetachedSubtree;
     // The sibling an item with `label` goes in front of (null: at the end).
     SiteItem* FindBefore(SiteItem* parent, InsertWhere where, const std::string& label) const;
     void Link(SiteItem* item, SiteItem* parent, SiteItem* before);
@@ -200,9 +248,16 @@ class SiteTree {
     }
     SiteItem* Link(SiteItem* item, SiteItem* parent, InsertWhere where);
     static void Free(SiteItem* item);
+    // Frees an unlinked item with all its descendants, deepest first.
+    static void FreeSubtree(SiteItem* top);
+    // Moves `item` with its descendants in front of `before` under `parent`, telling the
+    // observers; nothing happens when it is there already.
+    void Relocate(SiteItem* item, SiteItem* parent, SiteItem* before);
+    // Gives the children of `parent` the order of `children` (the same items).
+    void Reorder(SiteItem* parent, const std::vector<SiteItem*>& children);
     const SiteItemRows& ValidRows(const SiteItem* parent) const;
     // Sorts the children of `parent` by label, telling the observers when the order changes.
-    void SortChildren(SiteItem* parent);
+    void SortChildren(SiteItem* parent, MoveRecord* record);
     template <class F>
     void Tell(F&& f) {
         for (SiteTreeObserver* o : std::vector<SiteTreeObserver*>(observers_)) f(*o);

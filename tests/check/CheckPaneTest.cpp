@@ -22,7 +22,7 @@ class CheckPaneTest : public ExampleWindowTest {
   protected:
     CheckPane& Pane() { return window->Check(); }
     SiteItem* Find(const std::string& path) {
-        for (SiteItem* x = window->Document().m_Tree.Root(); x; x = SiteTree::NextInPreorder(x)) {
+        for (SiteItem* x = window->Document().Tree().Root(); x; x = SiteTree::NextInPreorder(x)) {
             if (TagPath(x) == path) return x;
         }
         ADD_FAILURE() << "no object " << path;
@@ -39,7 +39,7 @@ class CheckPaneTest : public ExampleWindowTest {
         }
         return rows;
     }
-    std::string CurrentPath() { return TagPath(window->Document().m_Tree.Selection()); }
+    std::string CurrentPath() { return TagPath(window->Document().Tree().Selection()); }
 };
 
 TEST_F(CheckPaneTest, CtrlKInTheFileMenuAfterGenerateListsTheFindings) {
@@ -96,7 +96,9 @@ TEST_F(CheckPaneTest, RunningTheCheckAgainUpdatesThePane) {
     EXPECT_EQ(FromQt(Pane().Status()->text()), "0 errors, 3 warnings.");
 
     // Deleting an object takes the rows away, since they may name it.
-    window->Document().m_Tree.Delete(Find("Index/links"));
+    window->Document().SelectItem(Find("Index/links"));
+    AnswerNextMessageBox(QMessageBox::Yes);
+    window->Document().DeleteCurrent();
     EXPECT_EQ(Rows().size(), 0u);
     EXPECT_EQ(FromQt(Pane().Status()->text()), "The site changed: check it again.");
 }

@@ -56,7 +56,7 @@ class MainWindowPreviewTest : public ::testing::Test {
         return nullptr;
     }
     SiteItem* Find(const std::string& tag) {
-        for (SiteItem* i = window->Document().m_Tree.Root(); i; i = SiteTree::NextInPreorder(i)) {
+        for (SiteItem* i = window->Document().Tree().Root(); i; i = SiteTree::NextInPreorder(i)) {
             if (i->Label() == tag) return i;
         }
         return nullptr;

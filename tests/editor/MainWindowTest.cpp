@@ -29,22 +29,6 @@ namespace fs = std::filesystem;
 
 const fs::path kShare = FOLIO32_SHARE_DIR;
 
-// Presses `buttonText` in the next modal dialog after `act` has run on it.
-void AnswerNextDialog(const QString& buttonText, std::function<void(QWidget*)> act = {}) {
-    OnNextModal([buttonText, act](QWidget* w) {
-        if (act) act(w);
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-            if (b->text() == buttonText && b->isVisible()) {
-                b->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << buttonText.toStdString() << " in "
-                      << w->windowTitle().toStdString();
-        w->close();
-    });
-}
-
 void TypeTag(QWidget* dialog, const QString& tag, const QString& position = {}) {
     for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) {
         if (e->accessibleName() == "Tag") QTest::keyClicks(e, tag);
@@ -91,7 +75,7 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     SiteItem* Find(const std::string& tag) {
-        for (SiteItem* i = window->Document().m_Tree.Root(); i; i = SiteTree::NextInPreorder(i)) {
+        for (SiteItem* i = window->Document().Tree().Root(); i; i = SiteTree::NextInPreorder(i)) {
             if (i->Label() == tag) return i;
         }
         return nullptr;
@@ -118,7 +102,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, ANewSiteStartsWithTheDocumentPropertiesAndOneIndexPage) {
     AnswerNextDialog("OK");
     ASSERT_TRUE(window->NewSite());
-    SiteItem* root = window->Document().m_Tree.Root();
+    SiteItem* root = window->Document().Tree().Root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->Label(), "Index");
     EXPECT_EQ(root->Next(), nullptr);
@@ -127,7 +111,7 @@ TEST_F(MainWindowTest, ANewSiteStartsWithTheDocumentPropertiesAndOneIndexPage) {
     EXPECT_FALSE(window->isWindowModified());
     AnswerNextDialog("Cancel");
     EXPECT_FALSE(window->NewSite());
-    EXPECT_EQ(window->Document().m_Tree.Root(), root);  // Cancel keeps the open site
+    EXPECT_EQ(window->Document().Tree().Root(), root);  // Cancel keeps the open site
 }
 
 TEST_F(MainWindowTest, OpeningAMissingSiteNamesTheFile) {
@@ -225,10 +209,10 @@ TEST_F(MainWindowTest, InsertPlacesTheNewObjectAsTheDialogSays) {
     std::vector<std::string> expected = {"aaa"};
     expected.insert(expected.end(), before.begin(), before.end());
     EXPECT_EQ(Children(members), expected);                     // as child, sorted
-    EXPECT_EQ(window->Document().m_Tree.Selection(), members);  // not selected
+    EXPECT_EQ(window->Document().Tree().Selection(), members);  // not selected
     EXPECT_TRUE(window->Tree().isExpanded(Model().IndexOf(members)));
     // With the root selected only "As child" can be chosen.
-    Select(window->Document().m_Tree.Root());
+    Select(window->Document().Tree().Root());
     bool beforeEnabled = true;
     AnswerNextDialog("Cancel", [&](QWidget* w) {
         for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
@@ -242,7 +226,7 @@ TEST_F(MainWindowTest, InsertPlacesTheNewObjectAsTheDialogSays) {
 TEST_F(MainWindowTest, ConvertOffersWhatTheObjectMayBecome) {
     OpenExample();
     Focus(&window->Tree());
-    Select(window->Document().m_Tree.Root());
+    Select(window->Document().Tree().Root());
     std::vector<bool> enabled;
     AnswerNextDialog("Cancel", [&](QWidget* w) {
         for (QRadioButton* r : w->findChildren<QRadioButton*>()) enabled.push_back(r->isEnabled());
@@ -264,24 +248,24 @@ TEST_F(MainWindowTest, ConvertOffersWhatTheObjectMayBecome) {
 TEST_F(MainWindowTest, DeleteRefusesTheRootAndSelectsTheNextObject) {
     OpenExample();
     Focus(&window->Tree());
-    Select(window->Document().m_Tree.Root());
+    Select(window->Document().Tree().Root());
     window->Document().SetModifiedFlag(false);
     QString text;
     AnswerNextMessageBox(QMessageBox::Ok, &text);
     QTest::keyClick(&window->Tree(), Qt::Key_Delete);
     EXPECT_EQ(text, "You can't delete the root object.");
     EXPECT_FALSE(window->Document().IsModified());  // refused: nothing changed
-    SiteItem* root = window->Document().m_Tree.Root();
+    SiteItem* root = window->Document().Tree().Root();
     SiteItem* middle = root->FirstChild()->Next();
     SiteItem* next = middle->Next();
-    const std::size_t count = window->Document().m_Tree.Count();
+    const std::size_t count = window->Document().Tree().Count();
     Select(middle);
     AnswerNextMessageBox(QMessageBox::Yes, &text);
     QTest::keyClick(&window->Tree(), Qt::Key_Delete);
     EXPECT_EQ(text, "Delete the current object and all it's sub-objects?");
-    EXPECT_EQ(window->Document().m_Tree.Selection(), next);
+    EXPECT_EQ(window->Document().Tree().Selection(), next);
     EXPECT_EQ(window->Tree().currentIndex(), Model().IndexOf(next));
-    EXPECT_LT(window->Document().m_Tree.Count(), count);
+    EXPECT_LT(window->Document().Tree().Count(), count);
     EXPECT_TRUE(window->Document().IsModified());
 
     // The object that follows is scrolled into view, wherever the tree was scrolled to.
@@ -345,7 +329,7 @@ TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
     OpenExample();
     Select(Find("about"));
     Focus(&window->Tree());
-    const std::size_t count = window->Document().m_Tree.Count();
+    const std::size_t count = window->Document().Tree().Count();
     QString text, selected;
     bool stayed = false;
     OnNextModal([&](QWidget* dialog) {
@@ -364,11 +348,11 @@ TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
     EXPECT_EQ(text,
               "The page Index/news uses the file name of NEWS already. Please choose "
               "another tag.");
-    EXPECT_EQ(window->Document().m_Tree.Count(), count);
+    EXPECT_EQ(window->Document().Tree().Count(), count);
 
     // A paragraph tagged like a page cannot become a page.
     SiteItem* summer = Find("summer");
-    window->Document().m_Tree.SetLabel(summer, "Juniors");
+    ASSERT_TRUE(window->Document().RenameItem(summer, "Juniors"));  // a paragraph may
     Select(summer);
     AnswerNextDialog("OK", [](QWidget* w) {
         for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
@@ -387,7 +371,7 @@ TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
 // moves (Ctrl+arrows) and the object's properties (Alt+Enter).
 TEST_F(MainWindowTest, TheTreeIsWorkedFromTheKeyboard) {
     OpenExample();
-    SiteItem* root = window->Document().m_Tree.Root();
+    SiteItem* root = window->Document().Tree().Root();
     SiteItem* news = Find("news");
     Select(news);
     Focus(&window->Tree());
@@ -417,7 +401,7 @@ TEST_F(MainWindowTest, TheTreeIsWorkedFromTheKeyboard) {
     const auto at = std::find(expected.begin(), expected.end(), "news");
     std::iter_swap(at, at - 1);
     EXPECT_EQ(rootChildren(), expected);
-    EXPECT_EQ(window->Document().m_Tree.Selection(), news);
+    EXPECT_EQ(window->Document().Tree().Selection(), news);
     EXPECT_EQ(window->Tree().currentIndex(), Model().IndexOf(news));
     QTest::keyClick(&window->Tree(), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(rootChildren(), before);
@@ -440,7 +424,7 @@ TEST_F(MainWindowTest, TheTreeIsWorkedFromTheKeyboard) {
 
 TEST_F(MainWindowTest, DraggingMovesASubtreeOrBeepsWhenTheDropIsRefused) {
     OpenExample();
-    SiteItem* root = window->Document().m_Tree.Root();
+    SiteItem* root = window->Document().Tree().Root();
     SiteItem* links = Find("links");
     SiteItem* news = Find("news");
     ASSERT_TRUE(links && news);
@@ -464,10 +448,10 @@ TEST_F(MainWindowTest, DraggingMovesASubtreeOrBeepsWhenTheDropIsRefused) {
     EXPECT_FALSE(window->Tree().Dragging());
     EXPECT_EQ(links->Parent(), root);
     EXPECT_EQ(links->Image(), GetNodeImage(NODE_PAGE, false, IMAGE_NORMAL));
-    EXPECT_EQ(window->Document().m_Tree.Selection(), about);
+    EXPECT_EQ(window->Document().Tree().Selection(), about);
     // A click without a drag selects.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(news));
-    EXPECT_EQ(window->Document().m_Tree.Selection(), news);
+    EXPECT_EQ(window->Document().Tree().Selection(), news);
     // Onto "news", as a child.
     window->Tree().expandAll();
     QApplication::processEvents();
@@ -499,14 +483,14 @@ TEST_F(MainWindowTest, StyleButtonsToggleAndShowTheFocusedEditorsStyle) {
     EXPECT_FALSE(window->Action("insertpage")->isEnabled());
     window->Action("h1")->trigger();
     window->Action("h2")->trigger();
-    EXPECT_EQ(node.m_nTextStyle, FONT_H2);
+    EXPECT_EQ(window->Body().CurrentStyle(), FONT_H2);  // the node has it at the next store
     EXPECT_TRUE(window->Action("h2")->isChecked());
     EXPECT_FALSE(window->Action("h1")->isChecked());
     EXPECT_EQ(window->Body().font().pointSize(), 16);
     EXPECT_TRUE(window->Body().font().bold());
     window->Action("left")->trigger();
     window->Action("left")->trigger();
-    EXPECT_EQ(node.m_nTextStyle & STYLE_ALIGN_MASK, ALIGN_NONE);
+    EXPECT_EQ(window->Body().CurrentStyle() & STYLE_ALIGN_MASK, ALIGN_NONE);
     window->Action("center")->trigger();
     EXPECT_EQ(window->Body().document()->firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
     // Without wrapping the text is left-aligned.
@@ -515,22 +499,25 @@ TEST_F(MainWindowTest, StyleButtonsToggleAndShowTheFocusedEditorsStyle) {
     EXPECT_EQ(window->Body().document()->firstBlock().blockFormat().alignment(), Qt::AlignLeft);
     SaveScreenshot(window.get(), "main-window-nowrap");
     window->Action("wordwrap")->trigger();
-    // The title: hide twice clears the font; the tree unchecks all nine.
+    // The title: hide twice clears the font; the tree unchecks all nine. The body's style went
+    // into the object when the body lost the focus.
     Focus(&window->Title());
+    EXPECT_EQ(node.m_nTextStyle, FONT_H2 | ALIGN_CENTER);
     EXPECT_TRUE(window->Action("hide")->isEnabled());
     EXPECT_FALSE(window->Action("bold")->isEnabled());
     window->Action("hide")->trigger();
-    EXPECT_EQ(node.m_nNameStyle & STYLE_FONT_MASK, FONT_HIDDEN);
+    EXPECT_EQ(window->Title().CurrentStyle() & STYLE_FONT_MASK, FONT_HIDDEN);
     EXPECT_TRUE(window->Action("hide")->isChecked());
     SaveScreenshot(window.get(), "main-window-hidden-title");
     window->Action("hide")->trigger();
-    EXPECT_EQ(node.m_nNameStyle & STYLE_FONT_MASK, 0);
+    EXPECT_EQ(window->Title().CurrentStyle() & STYLE_FONT_MASK, 0);
     window->Action("h1")->trigger();
     Focus(&window->Tree());
     for (const char* name : {"h1", "h2", "h3", "h4", "normal", "hide", "left", "center", "right"}) {
         EXPECT_FALSE(window->Action(name)->isChecked()) << name;
     }
     EXPECT_TRUE(window->Action("insertpage")->isEnabled());
+    EXPECT_EQ(node.m_nNameStyle & STYLE_FONT_MASK, FONT_H1);
 }
 
 // A style button is one edit of the editor: Undo takes it back, and what was typed before it
@@ -624,7 +611,7 @@ TEST_F(MainWindowTest, SaveKeepsWhatWasTypedAndClosingAModifiedSiteAsks) {
     MainWindow other(kShare);
     ASSERT_TRUE(other.OpenSite(saved));
     bool found = false;
-    for (SiteItem* i = other.Document().m_Tree.Root(); i; i = SiteTree::NextInPreorder(i)) {
+    for (SiteItem* i = other.Document().Tree().Root(); i; i = SiteTree::NextInPreorder(i)) {
         found = found || (i->Label() == "news" && i->Node()->m_strName.ends_with("!"));
     }
     EXPECT_TRUE(found);
@@ -676,14 +663,14 @@ TEST_F(MainWindowTest, GenerateWritesThePagesOfTheOpenSite) {
     });
     window->Action("generate")->trigger();
     EXPECT_TRUE(fs::exists(out / "index.htm"));
-    EXPECT_EQ(window->Document().m_GenerateDlg.m_strDestDir, out.string());
+    EXPECT_EQ(window->Document().GenerateSettings().m_strDestDir, out.string());
 }
 
 TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsOpened) {
     OpenExample();
     const fs::path copy = dir / "dropped.fol";
     ASSERT_TRUE(window->SaveSite(copy));
-    window->Document().m_Tree.SetLabel(window->Document().m_Tree.Root(), "Changed");
+    window->Document().RenameItem(window->Document().Tree().Root(), "Changed");
     window->Document().SetModifiedFlag(false);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(copy.string()))});
@@ -692,7 +679,7 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsOpened) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(window.get(), &drop);
-    EXPECT_EQ(window->Document().m_Tree.Root()->Label(), "Index");
+    EXPECT_EQ(window->Document().Tree().Root()->Label(), "Index");
     EXPECT_EQ(window->SitePath(), copy);
 }
 

@@ -37,7 +37,7 @@ std::string ReadBytes(const fs::path& path) {
 class NoDialogs final : public DocumentUI {
   public:
     bool RunDocumentProperties(CDocProperties&) override { return false; }
-    bool RunObjectProperties(CDocInfo&) override { return false; }
+    bool RunObjectProperties(CDocInfo&, CDocProperties&) override { return false; }
 };
 
 class PreviewPaneTest : public ::testing::Test {
@@ -64,7 +64,7 @@ class PreviewPaneTest : public ::testing::Test {
     }
 
     SiteItem* Find(const std::string& tag) {
-        for (SiteItem* item = doc.m_Tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
+        for (SiteItem* item = doc.Tree().Root(); item; item = SiteTree::NextInPreorder(item)) {
             if (item->Label() == tag) return item;
         }
         ADD_FAILURE() << "no object " << tag;
@@ -129,7 +129,7 @@ TEST_F(PreviewPaneTest, LoadsThePagesThatGenerationWrites) {
                                 "/example/site.json' --dest '" +
                                 out.string() + "' --resources '" FOLIO32_SHARE_DIR "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string before = SiteToJson(doc.m_Properties, doc.m_Tree, "", "");
+    const std::string before = SiteToJson(doc.Properties(), doc.Tree(), "", "");
     doc.SetModifiedFlag(false);
 
     ASSERT_TRUE(ShowAndWait());
@@ -145,7 +145,7 @@ TEST_F(PreviewPaneTest, LoadsThePagesThatGenerationWrites) {
     EXPECT_TRUE(Js(QStringLiteral("document.images[0].complete && "
                                   "document.images[0].naturalWidth > 0"))
                     .toBool());
-    EXPECT_EQ(SiteToJson(doc.m_Properties, doc.m_Tree, "", ""), before);
+    EXPECT_EQ(SiteToJson(doc.Properties(), doc.Tree(), "", ""), before);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(sink.texts.empty());
     fs::remove_all(out);
@@ -231,7 +231,7 @@ TEST_F(PreviewPaneTest, LinksOfTheSiteSelectTheirObjects) {
         QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
         Click(c.href);
         ASSERT_TRUE(shown.wait(kLoadWait)) << c.href.toStdString();
-        EXPECT_EQ(doc.m_Tree.Selection(), Find(c.selects)) << c.href.toStdString();
+        EXPECT_EQ(doc.Tree().Selection(), Find(c.selects)) << c.href.toStdString();
         EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl(c.page));
     }
     EXPECT_TRUE(opened.empty());
@@ -250,7 +250,7 @@ TEST_F(PreviewPaneTest, InternetAddressesOpenInTheDesktopsBrowser) {
     QTest::qWait(200);
     // The pane stays on the site's page, the selection where it was.
     EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("links.htm"));
-    EXPECT_EQ(doc.m_Tree.Selection(), Find("links"));
+    EXPECT_EQ(doc.Tree().Selection(), Find("links"));
     // Links meant for a new window are followed the same way; no window opens.
     SiteItem* links = Find("links");
     draft = PreviewDraft{links, "Links",
@@ -264,7 +264,7 @@ TEST_F(PreviewPaneTest, InternetAddressesOpenInTheDesktopsBrowser) {
     EXPECT_EQ(opened.back(), QUrl(QStringLiteral("https://example.org/new")));
     Click(QStringLiteral("sitemap.htm"));
     ASSERT_TRUE(shown.wait(kLoadWait));
-    EXPECT_EQ(doc.m_Tree.Selection(), Find("sitemap"));
+    EXPECT_EQ(doc.Tree().Selection(), Find("sitemap"));
     draft.reset();
 
     // A script that moves the page to an address is taken as a link: the address goes to the

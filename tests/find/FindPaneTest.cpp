@@ -50,7 +50,7 @@ class FindPaneTest : public ExampleWindowTest {
         return rows;
     }
     std::string Selected(QTextEdit& editor) { return FromQt(editor.textCursor().selectedText()); }
-    std::string CurrentPath() { return TagPath(window->Document().m_Tree.Selection()); }
+    std::string CurrentPath() { return TagPath(window->Document().Tree().Selection()); }
 };
 
 TEST_F(FindPaneTest, CtrlShiftFOpensThePaneAndTheResultsShowPathFieldAndLine) {
@@ -199,7 +199,9 @@ TEST_F(FindPaneTest, RemovingAnObjectClearsTheResults) {
     Pane().show();
     Search("chess");
     ASSERT_FALSE(Rows().empty());
-    window->Document().m_Tree.Delete(window->Document().m_Tree.Root()->LastChild());
+    window->Document().SelectItem(window->Document().Tree().Root()->LastChild());
+    AnswerNextMessageBox(QMessageBox::Yes);
+    window->Document().DeleteCurrent();
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(FromQt(Pane().Status()->text()), "The site changed: search again.");
     QTest::keyClick(window.get(), Qt::Key_F3);  // nothing to go to, nothing happens
@@ -214,12 +216,12 @@ TEST_F(FindPaneTest, ReplaceAllAsksFirstAndListsTheSkippedObjects) {
     AnswerNextMessageBox(QMessageBox::No, &question);
     Pane().ReplaceAll();
     EXPECT_EQ(FromQt(question), "Replace 3 matches in 2 objects?");
-    EXPECT_EQ(window->Document().m_Tree.Root()->Node()->m_strName, "B\xE4renfels Chess Club");
+    EXPECT_EQ(window->Document().Tree().Root()->Node()->m_strName, "B\xE4renfels Chess Club");
     EXPECT_FALSE(window->isWindowModified());
 
     AnswerNextMessageBox(QMessageBox::Yes, &question);
     Pane().ReplaceAll();
-    EXPECT_EQ(window->Document().m_Tree.Root()->Node()->m_strName, "B\xE4renfels Club of Chess");
+    EXPECT_EQ(window->Document().Tree().Root()->Node()->m_strName, "B\xE4renfels Club of Chess");
     EXPECT_EQ(FromQt(Pane().Status()->text()), "Replaced 3 matches in 2 objects.");
     EXPECT_TRUE(window->isWindowModified());
 

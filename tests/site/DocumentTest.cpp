@@ -23,8 +23,10 @@ struct ScriptedUI : DocumentUI {
         if (answer && editProperties) editProperties(p);
         return answer;
     }
-    bool RunObjectProperties(CDocInfo& i) override {
+    std::function<void(CDocProperties&)> editDefaults;
+    bool RunObjectProperties(CDocInfo& i, CDocProperties& defaults) override {
         if (answer && editInfo) editInfo(i);
+        if (answer && editDefaults) editDefaults(defaults);
         return answer;
     }
 };
@@ -49,7 +51,7 @@ struct RecordingView : DocView {
     CFolio32Doc& doc;
     std::vector<Update> updates;
     void OnUpdate(DocView* sender, int hint) override {
-        updates.push_back({sender, hint, doc.m_pCurrent});
+        updates.push_back({sender, hint, doc.Current()});
     }
 };
 
@@ -60,7 +62,7 @@ class DocumentTest : public ::testing::Test {
         doc.AddView(&treeView);
         doc.SetTreeView(&treeView);
         EXPECT_TRUE(doc.OnNewDocument());
-        root = doc.m_Tree.Root();
+        root = doc.Tree().Root();
         editor.updates.clear();
     }
     SiteItem* InsertUnderSelection(const std::string& tag, std::int32_t type = NODE_PAGE,
@@ -74,6 +76,11 @@ class DocumentTest : public ::testing::Test {
         return labels;
     }
     using Labels = std::vector<std::string>;
+    void SetDestination(const std::string& dir) {
+        CGenerateDlg settings = doc.GenerateSettings();
+        settings.m_strDestDir = dir;
+        doc.SetGenerateSettings(settings);
+    }
 
     FixedClock clock{1'000'000};
     ScriptedUI ui;
@@ -87,9 +94,9 @@ class DocumentTest : public ::testing::Test {
 TEST_F(DocumentTest, NewDocumentHasOneRootIndexThatIsCurrent) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->Label(), "Index");
-    EXPECT_EQ(doc.m_Tree.Count(), 1u);
-    EXPECT_EQ(doc.m_Tree.Selection(), root);
-    EXPECT_EQ(doc.m_pCurrent, root->Node());
+    EXPECT_EQ(doc.Tree().Count(), 1u);
+    EXPECT_EQ(doc.Tree().Selection(), root);
+    EXPECT_EQ(doc.Current(), root->Node());
     EXPECT_EQ(root->Node()->m_tStamp, 1'000'000);
     EXPECT_EQ(root->Node()->m_Info.m_nExpireDays, 0);
     EXPECT_EQ(root->Image(), 1);
@@ -99,13 +106,13 @@ TEST_F(DocumentTest, NewDocumentHasOneRootIndexThatIsCurrent) {
 TEST_F(DocumentTest, NewDocumentKeepsThePreviousSitesDefaultsAndDestination) {
     ui.editProperties = [](CDocProperties& p) { p.m_strAuthor = "Ann"; };
     doc.OnDocumentProperties();
-    doc.m_GenerateDlg.m_strDestDir = "C:\\web";
+    SetDestination("C:\\web");
     InsertUnderSelection("child");
     ui.editProperties = nullptr;
     ASSERT_TRUE(doc.OnNewDocument());
-    EXPECT_EQ(doc.m_Properties.m_strAuthor, "Ann");
-    EXPECT_EQ(doc.m_GenerateDlg.m_strDestDir, "C:\\web");
-    EXPECT_EQ(doc.m_Tree.Count(), 1u);
+    EXPECT_EQ(doc.Properties().m_strAuthor, "Ann");
+    EXPECT_EQ(doc.GenerateSettings().m_strDestDir, "C:\\web");
+    EXPECT_EQ(doc.Tree().Count(), 1u);
 }
 
 TEST_F(DocumentTest, CancelledNewDocumentLeavesTheOpenSiteWhole) {
@@ -113,9 +120,9 @@ TEST_F(DocumentTest, CancelledNewDocumentLeavesTheOpenSiteWhole) {
     doc.SetModifiedFlag(true);
     ui.answer = false;
     EXPECT_FALSE(doc.OnNewDocument());
-    EXPECT_EQ(doc.m_Tree.Count(), 2u);
-    EXPECT_EQ(doc.m_Tree.Root(), root);
-    EXPECT_EQ(doc.m_pCurrent, root->Node());
+    EXPECT_EQ(doc.Tree().Count(), 2u);
+    EXPECT_EQ(doc.Tree().Root(), root);
+    EXPECT_EQ(doc.Current(), root->Node());
     EXPECT_TRUE(doc.IsModified());
 }
 
@@ -129,11 +136,11 @@ TEST_F(DocumentTest, DocumentPropertiesDoNotChangeExistingObjects) {
     doc.OnDocumentProperties();
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(child->Node()->m_Info, before);
-    EXPECT_EQ(doc.m_Properties.m_strTemplate, "Other");
+    EXPECT_EQ(doc.Properties().m_strTemplate, "Other");
 }
 
 TEST_F(DocumentTest, ObjectPropertiesRestampOnlyAfterABannerClick) {
-    CNode* node = doc.m_pCurrent;
+    CNode* node = doc.Current();
     clock.Advance(500);
     ui.editInfo = [](CDocInfo& i) { i.m_crText = 0xFF; };
     doc.OnObjectProperties();
@@ -179,16 +186,6 @@ TEST_F(DocumentTest, SelectionChangeStoresIntoTheOldNodeThenLoadsTheNew) {
     EXPECT_TRUE(treeView.updates.empty() || treeView.updates.back().sender != &treeView);
 }
 
-TEST_F(DocumentTest, SelectionChangeWhileBusyIsIgnored) {
-    SiteItem* child = InsertUnderSelection("child");
-    editor.updates.clear();
-    doc.m_bBusy = 1;
-    doc.SelectItem(child);
-    doc.m_bBusy = 0;
-    EXPECT_EQ(doc.m_pCurrent, root->Node());
-    EXPECT_TRUE(editor.updates.empty());
-}
-
 TEST_F(DocumentTest, InsertOffersWhatTheSelectionAllows) {
     EXPECT_EQ(doc.PrepareInsert().allowed, 1);
     EXPECT_EQ(doc.PrepareInsert().position, POS_CHILD);
@@ -212,7 +209,7 @@ TEST_F(DocumentTest, InsertPlacesSortedBeforeAndAfterWithoutSelecting) {
     EXPECT_EQ(Children(root), (Labels{"b", "c", "d"}));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(root->Expanded());
-    EXPECT_EQ(doc.m_Tree.Selection(), root);
+    EXPECT_EQ(doc.Tree().Selection(), root);
     EXPECT_EQ(c->Node()->m_tStamp, 1'000'000);
     EXPECT_EQ(c->Node()->m_Info.m_nExpireDays, 14);
 
@@ -244,7 +241,7 @@ TEST_F(DocumentTest, DeletingTheRootIsRefusedAndLeavesTheMark) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], "You can't delete the root object.");
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_EQ(doc.m_Tree.Count(), 1u);
+    EXPECT_EQ(doc.Tree().Count(), 1u);
 }
 
 TEST_F(DocumentTest, DeleteAsksAndMovesTheSelection) {
@@ -257,19 +254,19 @@ TEST_F(DocumentTest, DeleteAsksAndMovesTheSelection) {
     doc.DeleteCurrent();
     EXPECT_EQ(messages.shown.back(), "Delete the current object and all it's sub-objects?");
     EXPECT_FALSE(doc.IsModified());  // answered No: nothing changed
-    EXPECT_EQ(doc.m_Tree.Count(), 4u);
+    EXPECT_EQ(doc.Tree().Count(), 4u);
 
     messages.answer = MsgAnswer::Yes;
     doc.DeleteCurrent();
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.m_Tree.Selection(), c);
-    EXPECT_EQ(doc.m_pCurrent, c->Node());
+    EXPECT_EQ(doc.Tree().Selection(), c);
+    EXPECT_EQ(doc.Current(), c->Node());
     doc.DeleteCurrent();  // the last child: the previous one follows
-    EXPECT_EQ(doc.m_Tree.Selection(), a);
+    EXPECT_EQ(doc.Tree().Selection(), a);
     doc.DeleteCurrent();  // the only child: the parent follows
-    EXPECT_EQ(doc.m_Tree.Selection(), root);
-    EXPECT_EQ(doc.m_pCurrent, root->Node());
-    EXPECT_EQ(doc.m_Tree.Count(), 1u);
+    EXPECT_EQ(doc.Tree().Selection(), root);
+    EXPECT_EQ(doc.Current(), root->Node());
+    EXPECT_EQ(doc.Tree().Count(), 1u);
 }
 
 TEST_F(DocumentTest, RenameAcceptsOneToThirtyOneCharacters) {
@@ -316,7 +313,7 @@ TEST_F(DocumentTest, NoObjectTakesAnotherPagesFileName) {
     doc.SetModifiedFlag(false);
     EXPECT_EQ(InsertUnderSelection("News"), nullptr);
     EXPECT_EQ(InsertUnderSelection("INDEX"), nullptr);
-    EXPECT_EQ(doc.m_Tree.Count(), 3u);
+    EXPECT_EQ(doc.Tree().Count(), 3u);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.PageNameTakenBy(NODE_PAGE, "nEwS"), news);
     EXPECT_EQ(doc.PageNameTakenBy(NODE_LINK, "news"), nullptr);
@@ -368,7 +365,7 @@ TEST_F(DocumentTest, KeyboardMovesFollowTheDragsRules) {
         EXPECT_EQ(moved, !k.rootChildren.empty()) << k.what;
         EXPECT_EQ(doc.IsModified(), moved) << k.what;
         EXPECT_EQ(Children(root), moved ? k.rootChildren : before) << k.what;
-        EXPECT_EQ(doc.m_Tree.Selection(), k.item) << k.what;
+        EXPECT_EQ(doc.Tree().Selection(), k.item) << k.what;
     }
     EXPECT_EQ(Children(b), (Labels{"c"}));
 }
@@ -409,8 +406,8 @@ TEST_F(DocumentTest, FailedOpenLeavesTheOpenSiteUntouched) {
     EXPECT_FALSE(doc.OnOpenDocument(path, error));
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     EXPECT_NE(error.find("offset"), std::string::npos) << error;
-    EXPECT_EQ(doc.m_Tree.Count(), 2u);
-    EXPECT_EQ(doc.m_pCurrent, root->Node());
+    EXPECT_EQ(doc.Tree().Count(), 2u);
+    EXPECT_EQ(doc.Current(), root->Node());
     std::filesystem::remove(path);
 }
 
@@ -419,8 +416,10 @@ TEST_F(DocumentTest, SaveAndOpenRestoreTheSiteAndMakeTheRootCurrent) {
     doc.OnDocumentProperties();
     SiteItem* child = InsertUnderSelection("child");
     doc.SelectItem(child);
-    doc.m_GenerateDlg.m_strDestDir = "D:\\out";
-    doc.m_GenerateDlg.m_bLowercase = 0;
+    CGenerateDlg settings = doc.GenerateSettings();
+    settings.m_strDestDir = "D:\\out";
+    settings.m_bLowercase = 0;
+    doc.SetGenerateSettings(settings);
     const auto path = std::filesystem::temp_directory_path() / "folio32-doc-good.fol";
     std::string error;
     ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
@@ -428,15 +427,15 @@ TEST_F(DocumentTest, SaveAndOpenRestoreTheSiteAndMakeTheRootCurrent) {
 
     ui.editProperties = [](CDocProperties& p) { p.m_strAuthor = "Other"; };
     ASSERT_TRUE(doc.OnNewDocument());
-    doc.m_GenerateDlg.m_strDestDir = "E:\\x";
+    SetDestination("E:\\x");
     ASSERT_TRUE(doc.OnOpenDocument(path, error)) << error;
-    EXPECT_EQ(doc.m_Properties.m_strAuthor, "Saved author");
-    EXPECT_EQ(doc.m_GenerateDlg.m_strDestDir, "D:\\out");
-    EXPECT_EQ(doc.m_GenerateDlg.m_bLowercase, 0);  // not saved: kept from before
-    EXPECT_EQ(doc.m_Tree.Count(), 2u);
-    EXPECT_EQ(doc.m_Tree.Selection(), doc.m_Tree.Root());
-    EXPECT_EQ(doc.m_pCurrent, doc.m_Tree.Root()->Node());
-    EXPECT_EQ(doc.m_Tree.Root()->FirstChild()->Label(), "child");
+    EXPECT_EQ(doc.Properties().m_strAuthor, "Saved author");
+    EXPECT_EQ(doc.GenerateSettings().m_strDestDir, "D:\\out");
+    EXPECT_EQ(doc.GenerateSettings().m_bLowercase, 0);  // not saved: kept from before
+    EXPECT_EQ(doc.Tree().Count(), 2u);
+    EXPECT_EQ(doc.Tree().Selection(), doc.Tree().Root());
+    EXPECT_EQ(doc.Current(), doc.Tree().Root()->Node());
+    EXPECT_EQ(doc.Tree().Root()->FirstChild()->Label(), "child");
     std::filesystem::remove(path);
 }
 

@@ -1,5 +1,7 @@
 #include "QtTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include <QAbstractButton>
@@ -68,6 +70,21 @@ std::vector<std::string> AccessibilityProblems(QWidget* dialog) {
         if (!labelled) problems.push_back(w->accessibleName().toStdString() + " has no label");
     }
     return problems;
+}
+
+void AnswerNextDialog(const QString& buttonText, std::function<void(QWidget*)> act) {
+    OnNextModal([buttonText, act](QWidget* w) {
+        if (act) act(w);
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->text() == buttonText && b->isVisible()) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << buttonText.toStdString() << " in "
+                      << w->windowTitle().toStdString();
+        w->close();
+    });
 }
 
 }  // namespace folio::test

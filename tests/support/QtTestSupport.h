@@ -16,6 +16,9 @@ namespace folio::test {
 
 // Runs `act` on the next modal window that becomes active and is not `except`, once.
 void OnNextModal(std::function<void(QWidget*)> act, QWidget* except = nullptr);
+// In the next modal window: runs `act`, then presses the visible button `buttonText` (a test
+// failure, and the window closed, when there is none).
+void AnswerNextDialog(const QString& buttonText, std::function<void(QWidget*)> act = {});
 // Answers the next message box with `button` and records its text.
 void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr,
                           QWidget* except = nullptr);
