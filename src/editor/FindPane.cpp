@@ -207,8 +207,7 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
     grid->addWidget(Label(QStringLiteral("Fi&nd:"), pattern_), 0, 0);
     grid->addWidget(pattern_, 0, 1);
     grid->addWidget(find_, 0, 2);
-    QLabel* replaceLabel = Label(QStringLiteral("Re&place with:"), replacement_);
-    grid->addWidget(replaceLabel, 1, 0);
+    grid->addWidget(Label(QStringLiteral("Re&place with:"), replacement_), 1, 0);
     grid->addWidget(replacement_, 1, 1);
     grid->addWidget(replaceAll_, 1, 2);
     auto* options = new QHBoxLayout;
@@ -240,11 +239,6 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
     layout->addWidget(results_, 1);
     layout->addWidget(status_);
     setWidget(body);
-    // A replacement across the site must be one step that Undo takes back; until the document
-    // keeps its steps, the window offers none (the command line's replace does it).
-    for (QWidget* w : std::initializer_list<QWidget*>{replaceLabel, replacement_, replaceAll_}) {
-        w->hide();
-    }
 
     findInSite_ = new QAction(QStringLiteral("Find in &Site..."), this);
     findInSite_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
