@@ -150,15 +150,7 @@ void MainWindow::ShowMatch(const SiteMatch& match) {
 
 bool MainWindow::ApplyReplacement(const ReplacePlan& plan) {
     // One step that Undo takes back whole.
-    std::vector<ObjectEdit> edits;
-    for (const ObjectChange& c : plan.objects) {
-        if (!c.skipped.empty()) continue;
-        ObjectEdit& edit = edits.emplace_back();
-        edit.item = c.item;
-        edit.label = c.tag;
-        edit.change.name = c.title;
-        edit.change.text = c.text;
-    }
+    std::vector<ObjectEdit> edits = ReplaceEdits(plan);
     if (!edits.empty()) document_->Execute(MakeReplaceCommand(std::move(edits)));
     UpdateTitle();
     return true;

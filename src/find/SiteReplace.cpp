@@ -139,4 +139,17 @@ void ApplyReplacePlan(SiteTree& tree, const ReplacePlan& plan) {
     }
 }
 
+std::vector<ObjectEdit> ReplaceEdits(const ReplacePlan& plan) {
+    std::vector<ObjectEdit> edits;
+    for (const ObjectChange& c : plan.objects) {
+        if (!c.skipped.empty()) continue;
+        ObjectEdit& edit = edits.emplace_back();
+        edit.item = c.item;
+        edit.label = c.tag;
+        edit.change.name = c.title;
+        edit.change.text = c.text;
+    }
+    return edits;
+}
+
 }  // namespace folio

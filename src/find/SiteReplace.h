@@ -11,6 +11,7 @@
 
 #include "find/SiteSearch.h"
 #include "find/TextPattern.h"
+#include "site/Commands.h"
 #include "site/SiteTree.h"
 
 namespace folio {
@@ -43,6 +44,10 @@ ReplacePlan PlanReplace(const SiteTree& tree, TextPattern& pattern, const Replac
 
 // Makes the changes of a plan made on `tree` (not its skipped objects).
 void ApplyReplacePlan(SiteTree& tree, const ReplacePlan& plan);
+
+// The changes of a plan (not its skipped objects) as the edits of the document's one step
+// "Replace in N objects" (MakeReplaceCommand), which Undo takes back whole.
+std::vector<ObjectEdit> ReplaceEdits(const ReplacePlan& plan);
 
 // "1 match", "3 matches": a count with the word that fits it.
 std::string CountText(std::size_t n, const char* one, const char* many);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SiteFixture.h"
+#include "site/SiteFile.h"
 
 namespace folio {
 namespace {
@@ -177,6 +178,48 @@ TEST(SiteReplace, CountsOnlyFieldsThatChange) {
     EXPECT_EQ(plan.objects[1].text, "All the News");
     EXPECT_EQ(MatchCountText(plan.matches, plan.changedObjects), "4 matches in 4 objects");
     EXPECT_EQ(MatchCountText(1, 1), "1 match in 1 object");
+}
+
+TEST(SiteReplace, TheReplacementIsOneStepThatUndoTakesBackWhole) {
+    struct Case {
+        std::string pattern;
+        std::string replacement;
+        unsigned fields;
+        std::string step;
+    };
+    const std::vector<Case> cases = {
+        {"news", "events", kAllFields, "Replace in 4 objects"},             // tag, title and texts
+        {"news", "about", kFieldTag | kFieldText, "Replace in 3 objects"},  // the tag skipped
+        {"^(summer|mail)$", "$1-2", kFieldTag, "Replace in 2 objects"},     // a paragraph, a link
+    };
+    for (const Case& c : cases) {
+        SiteContents site;
+        BuildSite(site.tree, kClub);
+        auto bytes = [&site] {
+            return SiteToBytes(site.properties, site.tree, site.destDir, site.spare);
+        };
+        const std::string before = bytes();
+        const ReplacePlan plan =
+            Plan(site.tree, c.pattern, {true, false, false}, c.replacement, c.fields);
+        // What the step makes is what the command line's change makes.
+        SiteContents direct;
+        BuildSite(direct.tree, kClub);
+        ApplyReplacePlan(direct.tree, Plan(direct.tree, c.pattern, {true, false, false},
+                                           c.replacement, c.fields));
+        const std::string after =
+            SiteToBytes(direct.properties, direct.tree, direct.destDir, direct.spare);
+
+        CGenerateDlg generate;
+        SiteState state{site.properties, site.tree, generate};
+        CommandStack steps;
+        steps.Execute(MakeReplaceCommand(ReplaceEdits(plan)), state);
+        EXPECT_EQ(steps.UndoStep()->Name(), c.step);
+        EXPECT_EQ(bytes(), after) << c.pattern;
+        steps.Undo(state);
+        EXPECT_EQ(bytes(), before) << c.pattern;
+        steps.Redo(state);
+        EXPECT_EQ(bytes(), after) << c.pattern;
+    }
 }
 
 TEST(SiteReplace, AFailingExpressionPlansNothing) {
