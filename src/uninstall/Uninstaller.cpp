@@ -276,7 +276,8 @@ IntentScope IntentScopeFor(WinSystem& sys, std::string_view logFile,
             scope.loggedFolders.emplace_back(l.argument);
         }
     }
-    const std::string_view product = log.productLine.substr(0, log.productLine.find('\n'));
+    const std::string_view product =
+        std::string_view(log.productLine).substr(0, log.productLine.find('\n'));
     scope.registration = std::string(setup::kUninstallKey) + "\\" + std::string(product);
     scope.levelsAboveAreSetups = sys.GetOsKind() == OS_NT351;
     return scope;
@@ -297,7 +298,7 @@ bool IntentInScope(const IntentScope& scope, const setup::PendingIntent& intent,
                Inside(path, "SOFTWARE\\Microsoft");
     }
     const std::string_view path = IntentTarget(line);
-    const std::string_view drive = scope.windowsDir.substr(0, 2);
+    const std::string_view drive = std::string_view(scope.windowsDir).substr(0, 2);
     if (drive.size() != 2 || !SameText(path.substr(0, 2), drive) || SameText(drive, "Z:")) {
         return false;
     }
