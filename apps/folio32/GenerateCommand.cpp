@@ -36,14 +36,8 @@ struct GenerateOptions {
 // here, the way a user of this platform expects; a path with a drive letter names nothing on
 // this host and is left for the run to report.
 void CreateDestination(const std::string& dest) {
-    if (dest.empty() || GenFiles::HasDriveLetter(dest)) return;
-    std::string host = dest;
-    for (char& c : host) {
-        if (c == '\\') c = '/';
-    }
     std::error_code ec;
-    std::filesystem::create_directories(host, ec);
-    if (ec) {
+    if (!GenFiles::CreateDestination(dest, ec)) {
         std::cerr << "folio32 generate: cannot create " << dest << ": " << ec.message() << '\n';
     }
 }

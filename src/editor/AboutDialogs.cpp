@@ -37,10 +37,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     version->setFont(bold);
-    version->setAccessibleName(QStringLiteral("Version"));
     auto* copyright = new QLabel(QString::fromUtf8(kCopyrightLine), this);
     copyright->setAlignment(Qt::AlignCenter);
-    copyright->setAccessibleName(QStringLiteral("Copyright"));
     auto* description = new QLabel(
         QStringLiteral("Folio32 builds web sites as a tree of pages, sections and links, and "
                        "turns them into HTML pages with text templates.<br><br>Updates are found "
@@ -50,9 +48,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     description->setWordWrap(true);
     description->setTextFormat(Qt::RichText);
     description->setOpenExternalLinks(true);
-    description->setAccessibleName(QStringLiteral("Description"));
     description->setMinimumWidth(320);
 
+    // The labels are heard by the texts they show (their accessible names are left unset).
     auto* texts = new QVBoxLayout;
     texts->addWidget(version);
     texts->addWidget(copyright);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -87,7 +88,7 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
     clear_->setEnabled(false);
     accessible_ = new QCheckBox(
         QStringLiteral("Give every picture a text alternative and leave out empty lists"), this);
-    accessible_->setAccessibleName(QStringLiteral("Accessible pages"));
+    accessible_->setAccessibleName(accessible_->text());
     accessible_->setToolTip(QStringLiteral(
         "Pages that validate as HTML 4.01: decoration pictures get an empty ALT, icons their "
         "object's title, image map areas their target"));
@@ -103,11 +104,12 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
     log_->setAccessibleName(QStringLiteral("Generation log"));
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    log_->setMinimumHeight(140);
+    log_->setMinimumHeight(60);
+    // The status lines are heard by what they show: the file, the tag, "Done...".
     currentFile_ = new QLabel(QStringLiteral("Current file"), this);
-    currentFile_->setAccessibleName(QStringLiteral("Current file"));
+    currentFile_->setObjectName(QStringLiteral("currentFile"));
     currentTag_ = new QLabel(QStringLiteral("Current tag"), this);
-    currentTag_->setAccessibleName(QStringLiteral("Current tag"));
+    currentTag_->setObjectName(QStringLiteral("currentTag"));
     for (QLabel* line : {currentFile_, currentTag_}) {
         line->setTextFormat(Qt::PlainText);
         line->setMinimumWidth(200);
@@ -115,6 +117,8 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
     }
     progress_ = new QProgressBar(this);
     progress_->setAccessibleName(QStringLiteral("Progress"));
+    browse_ = new QPushButton(QStringLiteral("Browse..."), this);
+    browse_->setAccessibleName(QStringLiteral("Browse... for the destination directory"));
     progress_->setTextVisible(false);
     progress_->setValue(0);
     generate_ = new QPushButton(QStringLiteral("&Generate"), this);
@@ -126,20 +130,19 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
     auto* destRow = new QHBoxLayout;
     destRow->addWidget(destLabel);
     destRow->addWidget(dest_, 1);
+    destRow->addWidget(browse_);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(generate_);
     buttons->addWidget(close_);
     buttons->addStretch();
+    // One column of settings, so that the dialog fits a small screen (640 by 512 points: a
+    // 1280 by 1024 screen at twice the scale).
     auto* settingsColumn = new QVBoxLayout;
     settingsColumn->addLayout(destRow);
     settingsColumn->addWidget(lowercase_);
-    auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(fileType);
-    auto* checks = new QVBoxLayout;
-    checks->addWidget(clear_);
-    checks->addWidget(accessible_);
-    typeRow->addLayout(checks, 1);
-    settingsColumn->addLayout(typeRow);
+    settingsColumn->addWidget(clear_);
+    settingsColumn->addWidget(accessible_);
+    settingsColumn->addWidget(fileType);
     settingsColumn->addWidget(explanation);
     auto* top = new QHBoxLayout;
     top->addLayout(settingsColumn, 1);
@@ -153,8 +156,9 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
 
     connect(generate_, &QPushButton::clicked, this, [this] { OnDogenerte(); });
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(browse_, &QPushButton::clicked, this, &GenerateDialog::Browse);
     Load();
-    resize(560, 480);
+    resize(560, 420);
 }
 
 void GenerateDialog::Load() {
@@ -174,8 +178,25 @@ void GenerateDialog::Store() {
     settings_.m_bAccessible = accessible_->isChecked() ? 1 : 0;
 }
 
+void GenerateDialog::Browse() {
+    QFileDialog chooser(this, QStringLiteral("Destination Directory"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    const GenFiles files(resources_);
+    if (const std::optional<std::filesystem::path> now = files.FindForRead(FromQt(dest_->text()))) {
+        chooser.setDirectory(QString::fromStdString(now->string()));
+    }
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+    dest_->setText(chooser.selectedFiles().first());
+}
+
 GenerateResult GenerateDialog::OnDogenerte() {
     Store();
+    // A missing destination folder is made, as `folio32 generate --dest` makes it; what cannot
+    // be made the run reports.
+    std::error_code ignored;
+    GenFiles::CreateDestination(settings_.m_strDestDir, ignored);
     generate_->setEnabled(false);
     close_->setEnabled(false);
     Reporter reporter(*this);

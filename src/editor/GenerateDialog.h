@@ -35,6 +35,8 @@ class GenerateDialog final : public QDialog {
     class Reporter;
     void Load();
     void Store();
+    // "Browse...": a folder chooser for the destination.
+    void Browse();
 
     CGenerateDlg& settings_;
     const SiteTree& tree_;
@@ -55,6 +57,7 @@ class GenerateDialog final : public QDialog {
     QProgressBar* progress_;
     QPushButton* generate_;
     QPushButton* close_;
+    QPushButton* browse_;
 };
 
 }  // namespace folio

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -107,7 +108,7 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
         connect(model_.get(), signal, this, &MainWindow::UpdateTitle);
     }
     connect(model_.get(), &QAbstractItemModel::dataChanged, this, &MainWindow::UpdateTitle);
-    resize(900, 600);
+    RestoreLayout();
     UpdateActions();
     UpdateTitle();
 }
@@ -792,9 +793,34 @@ void MainWindow::ShowRecent() {
     }
 }
 
+void MainWindow::RestoreLayout() {
+    QSettings settings;
+    const QByteArray geometry = settings.value(QStringLiteral("MainWindow/geometry")).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // The first start: the usual size, but never more than the screen holds with the
+        // window's frame around it.
+        const QRect area = screen()->availableGeometry();
+        const QSize frame(16, 48);
+        resize(QSize(900, 600).boundedTo(area.size() - frame));
+        move(area.topLeft());
+    }
+    mainSplitter_->restoreState(
+        settings.value(QStringLiteral("MainWindow/treeSplitter")).toByteArray());
+    editSplitter_->restoreState(
+        settings.value(QStringLiteral("MainWindow/textSplitter")).toByteArray());
+}
+
+void MainWindow::SaveLayout() const {
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("MainWindow/treeSplitter"), mainSplitter_->saveState());
+    settings.setValue(QStringLiteral("MainWindow/textSplitter"), editSplitter_->saveState());
+    settings.setValue(QStringLiteral("WindowState"), saveState());  // the preview dock
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (MaybeSave()) {
-        QSettings().setValue(QStringLiteral("WindowState"), saveState());
+        SaveLayout();
         event->accept();
     } else {
         event->ignore();

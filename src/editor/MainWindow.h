@@ -77,6 +77,10 @@ class MainWindow final : public QMainWindow,
     void CreateStatusBar();
     // The "Preview" dock, its two View menu items, and where it was left the last time.
     void CreatePreview();
+    // Size, place and splitters as the last window left them (QSettings), or on the first start
+    // as much of the usual size as the screen holds.
+    void RestoreLayout();
+    void SaveLayout() const;
     QAction* Make(const QString& name, const QString& text, const QString& prompt,
                   const QString& tooltip = {});
     // Enables the commands of the pane that has the focus, in one place.

@@ -52,6 +52,17 @@ std::optional<std::string> FindNoCase(const fs::path& dir, std::string_view name
 
 GenFiles::GenFiles(fs::path resourceDir) : resourceDir_(std::move(resourceDir)) {}
 
+bool GenFiles::CreateDestination(std::string_view dest, std::error_code& ec) {
+    ec.clear();
+    if (dest.empty() || HasDriveLetter(dest)) return true;
+    std::string host(dest);
+    for (char& c : host) {
+        if (c == '\\') c = '/';
+    }
+    std::filesystem::create_directories(host, ec);
+    return !ec;
+}
+
 bool GenFiles::HasDriveLetter(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' &&
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));

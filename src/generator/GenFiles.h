@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace folio {
 
@@ -43,6 +44,11 @@ class GenFiles {
     // read (it must exist), the last component is taken as it stands. Nothing when the path
     // cannot be mapped or its directory does not exist.
     std::optional<std::filesystem::path> MapForWrite(std::string_view path) const;
+
+    // Creates the destination folder `dest` (relative to the current directory) with its
+    // parents, as a user of this platform expects; a path with a drive letter names nothing on
+    // this host and is left alone. False with `ec` set when it cannot be made.
+    static bool CreateDestination(std::string_view dest, std::error_code& ec);
 
     // Reads a text file (CR LF becomes LF) found by FindForRead.
     virtual bool ReadText(std::string_view path, std::string& out) const;

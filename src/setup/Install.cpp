@@ -1,6 +1,7 @@
 #include "setup/Install.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/win/Registry.h"
 #include "platform/win/VersionInfo.h"
@@ -285,6 +286,46 @@ bool SetupRun::OpenLog() {
         return Log(script_.productName) && Log("dir " + destDir_);
     }
     return true;
+}
+
+std::string SetupRun::DestinationProblem(std::string_view dest) {
+    const std::string shown(dest);
+    const std::size_t maxDest = kMaxPath - 1 - std::string_view(kLogFileName).size();
+    if (dest.size() > maxDest) {
+        return "The destination directory " + shown + " is longer than " + std::to_string(maxDest) +
+               " characters.";
+    }
+    const bool drive = dest.size() >= 3 && std::isalpha(static_cast<unsigned char>(dest[0])) &&
+                       dest[1] == ':' && dest[2] == '\\';
+    if (!drive) {
+        return "The destination directory " + shown +
+               " is not a full path: it must begin with a drive, as C:\\Program Files does.";
+    }
+    // Every folder on the way: not empty (but for a closing backslash), none of the characters
+    // a name cannot hold, not ending in a blank or a dot.
+    std::string_view rest = dest.substr(3);
+    while (!rest.empty()) {
+        const std::size_t cut = rest.find('\\');
+        const std::string_view name = rest.substr(0, cut);
+        const bool last = cut == std::string_view::npos;
+        const bool bad = (name.empty() && !last) || name == "." || name == ".." ||
+                         (!name.empty() && (name.back() == ' ' || name.back() == '.')) ||
+                         std::any_of(name.begin(), name.end(), [](char c) {
+                             return static_cast<unsigned char>(c) < 0x20 ||
+                                    std::string_view("<>:\"/|?*").find(c) != std::string_view::npos;
+                         });
+        if (bad) {
+            return "The destination directory " + shown + " is not a name a folder can have.";
+        }
+        if (last) break;
+        rest.remove_prefix(cut + 1);
+    }
+    win::FileInfo info;
+    if (sys_.GetFileAttributesEx(dest.substr(0, 3), info) != ERROR_SUCCESS) {
+        return "The drive " + std::string(dest.substr(0, 2)) + " of the destination directory " +
+               shown + " does not exist.";
+    }
+    return {};
 }
 
 InstallOutcome SetupRun::Install(const InstallChoices& choices) {

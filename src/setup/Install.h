@@ -101,6 +101,10 @@ class SetupRun {
     bool Prepare();
     // What the wizard shows at first; after Prepare.
     WizardDefaults Defaults();
+    // What is wrong with a destination the user typed, before anything is installed: a path
+    // too long for the log beside it, a name no folder can have, a drive that does not exist.
+    // The message names the path; empty when the destination can be used.
+    std::string DestinationProblem(std::string_view dest);
     // The steps after it.
     InstallOutcome Install(const InstallChoices& choices);
 

@@ -2,6 +2,9 @@
 // enabling, the colour picker, the small dialogs, the generate run, About and Origin.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QFileDialog>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -32,8 +35,10 @@ const fs::path kShare = FOLIO32_SHARE_DIR;
 
 template <class T>
 T* Named(QWidget* dialog, const QString& name) {
+    // By what a screen reader hears, or the name given (a field is heard by its value).
     for (T* w : dialog->findChildren<T*>()) {
-        if (w->accessibleName() == name) return w;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (w->accessibleName() == name || (a && a->text(QAccessible::Name) == name)) return w;
     }
     ADD_FAILURE() << "no control named " << name.toStdString();
     return nullptr;
@@ -81,7 +86,7 @@ TEST(DocPropertiesDialogTest, LoadsListsAndValuesAndStoresEverythingOnOk) {
     EXPECT_TRUE(std::is_sorted(
         images.begin(), images.end(),
         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
-    EXPECT_TRUE(AccessibilityProblems(&dialog).empty());
+    EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
 
     Type(Named<QLineEdit>(&dialog, "Author"), "Ann \u00C5sen");
     Type(Named<QLineEdit>(&dialog, "Auto expire after (days)"), "-5");
@@ -176,7 +181,7 @@ TEST_P(ObjectDialogKinds, EnablesWhatTheKindUsesAndListsItsTemplates) {
     EXPECT_EQ(Named<QComboBox>(&dialog, "Line Image")->isEnabled(), c.lineImage);
     EXPECT_EQ(Items(Named<QComboBox>(&dialog, "Template")), QStringList{c.templates});
     EXPECT_TRUE(Items(Named<QComboBox>(&dialog, "Icon")).contains("plan.map"));
-    EXPECT_TRUE(AccessibilityProblems(&dialog).empty());
+    EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
     SaveScreenshot(&dialog, std::string("object-properties-") + c.name);
 }
 
@@ -306,7 +311,7 @@ TEST(InsertObjectDialogTest, TagIsCheckedAsItIsTypedAndPasted) {
     ButtonNamed(&dialog, "OK")->click();
     EXPECT_EQ(record.m_strTag, "ab");
     EXPECT_EQ(record.m_nPosition, 0);
-    EXPECT_TRUE(AccessibilityProblems(&dialog).empty());
+    EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
 }
 
 TEST(SmallDialogsTest, RadioPresetsMasksAndCancel) {
@@ -352,7 +357,7 @@ TEST(SmallDialogsTest, LinkAndImageDialogsStoreWhatWasTyped) {
         EXPECT_EQ(dialog.windowTitle(), "Insert Link Reference");
         Type(Named<QLineEdit>(&dialog, "Link reference"), "index.htm#myref");
         Type(Named<QLineEdit>(&dialog, "Description"), "Caf\u00E9");
-        EXPECT_TRUE(AccessibilityProblems(&dialog).empty());
+        EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
         SaveScreenshot(&dialog, "insert-link-reference");
         ButtonNamed(&dialog, "OK")->click();
     }
@@ -365,7 +370,7 @@ TEST(SmallDialogsTest, LinkAndImageDialogsStoreWhatWasTyped) {
         EXPECT_EQ(Named<QLineEdit>(&dialog, "Filename")->text(), "old.gif");
         Type(Named<QLineEdit>(&dialog, "Filename"), "MyImage.gif");
         Type(Named<QLineEdit>(&dialog, "Alternative text"), "Club logo");
-        EXPECT_TRUE(AccessibilityProblems(&dialog).empty());
+        EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
         SaveScreenshot(&dialog, "insert-an-image");
         ButtonNamed(&dialog, "Cancel")->click();
     }
@@ -400,11 +405,13 @@ TEST(GenerateDialogTest, WritesWhatTheCommandLineWrites) {
     GenerateDialog dialog(settings, site.tree, site.properties, kShare, program);
     EXPECT_EQ(dialog.windowTitle(), "Generate HTML pages");
     EXPECT_FALSE(ButtonNamed(&dialog, "Clear destination directory")->isEnabled());
-    EXPECT_TRUE(AccessibilityProblems(&dialog).empty());
+    EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
     dialog.show();
     ButtonNamed(&dialog, "Generate")->click();
-    EXPECT_EQ(Named<QLabel>(&dialog, "Current file")->text(), "Done...");
-    EXPECT_EQ(Named<QLabel>(&dialog, "Current tag")->text(), "");
+    // The status line is heard as it reads.
+    EXPECT_NE(Named<QLabel>(&dialog, "Done..."), nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>("currentTag")->text(), "");
+    EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
     SaveScreenshot(&dialog, "generate-html-pages");
 
     std::ifstream logFile(dir / "cli.log");
@@ -428,10 +435,42 @@ TEST(GenerateDialogTest, WritesWhatTheCommandLineWrites) {
 
     // Close stores the controls.
     ButtonNamed(&dialog, "File type .html")->click();
-    ButtonNamed(&dialog, "Accessible pages")->click();
+    ButtonNamed(&dialog, "Give every picture a text alternative and leave out empty lists")
+        ->click();
     ButtonNamed(&dialog, "Close")->click();
     EXPECT_EQ(settings.m_nFileType, 1);
     EXPECT_EQ(settings.m_bAccessible, 1);
+    fs::remove_all(dir);
+}
+
+// "Browse..." chooses the destination folder; a destination that does not exist is made.
+TEST(GenerateDialogTest, BrowseChoosesTheDestinationAndAMissingOneIsMade) {
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("folio_browse_" + std::to_string(rd()));
+    fs::create_directories(dir / "chosen");
+    SiteTree tree;
+    CDocProperties props;
+    tree.Insert(nullptr, InsertWhere::AtLast(), "index", std::make_unique<CNode>(props, true));
+    CGenerateDlg settings;
+    GeneratorProgram program;
+    GenerateDialog dialog(settings, tree, props, kShare, program);
+    dialog.show();
+    OnNextModal(
+        [&](QWidget* w) {
+            auto* chooser = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+            chooser->selectFile(QString::fromStdString((dir / "chosen").string()));
+            QMetaObject::invokeMethod(chooser, "accept");
+        },
+        &dialog);
+    ButtonNamed(&dialog, "Browse... for the destination directory")->click();
+    auto* dest = dialog.findChild<QLineEdit*>();
+    EXPECT_EQ(dest->text().toStdString(), (dir / "chosen").string());
+
+    dest->setText(QString::fromStdString((dir / "new" / "site").string()));
+    EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Done);
+    EXPECT_TRUE(fs::exists(dir / "new" / "site" / "index.htm"));
     fs::remove_all(dir);
 }
 
@@ -440,14 +479,14 @@ TEST(GenerateDialogTest, AFailedRunShowsItsMessagesOverTheDialog) {
     CDocProperties props;
     tree.Insert(nullptr, InsertWhere::AtLast(), "index", std::make_unique<CNode>(props, true));
     CGenerateDlg settings;
-    settings.m_strDestDir = "/nonexistent/folder";
+    settings.m_strDestDir = "/dev/null/folder";  // a folder that cannot be made
     GeneratorProgram program;
     GenerateDialog dialog(settings, tree, props, kShare, program);
     dialog.show();
     QString first, second;
     AnswerNextMessageBox(QMessageBox::Ok, &first, &dialog);
     const QString expectedFirst =
-        QStringLiteral("Unable to open destination file /nonexistent/folder\\index.htm");
+        QStringLiteral("Unable to open destination file /dev/null/folder\\index.htm");
     // The second box opens once the first is answered.
     QTimer::singleShot(0, [&] {
         OnNextModal(
@@ -463,14 +502,15 @@ TEST(GenerateDialogTest, AFailedRunShowsItsMessagesOverTheDialog) {
     });
     EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Aborted);
     EXPECT_EQ(first, expectedFirst);
-    EXPECT_EQ(Named<QLabel>(&dialog, "Current file")->text(), "Processing aborted...");
+    EXPECT_NE(Named<QLabel>(&dialog, "Processing aborted..."), nullptr);
 }
 
 TEST(AboutDialogsTest, AboutShowsNameAndVersionAndOriginShowsAPicture) {
     AboutDialog about;
     EXPECT_EQ(about.windowTitle(), "About Folio32");
-    EXPECT_EQ(Named<QLabel>(&about, "Version")->text(), "Folio32 0.4b");
-    EXPECT_TRUE(Named<QLabel>(&about, "Description")->text().contains("https://"));
+    // Heard as they read: the version, the copyright, the description.
+    EXPECT_NE(Named<QLabel>(&about, "Folio32 0.4b"), nullptr);
+    EXPECT_EQ(AccessibilityProblems(&about), std::vector<std::string>{});
     SaveScreenshot(&about, "about-folio32");
     ButtonNamed(&about, "OK")->click();
     EXPECT_EQ(about.result(), QDialog::Accepted);

@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
@@ -20,6 +22,7 @@
 
 #include "QtTestSupport.h"
 #include "editor/MainWindow.h"
+#include "editor/SmallDialogs.h"
 #include "platform/qt/QtText.h"
 
 namespace folio::test {
@@ -174,6 +177,90 @@ TEST_F(MainWindowTest, ALongLineIsShownInPiecesAndStoredWhole) {
     window->StoreEditors();
     EXPECT_TRUE(news->Node()->m_strText == line + "\r\nend")
         << FirstDifference(news->Node()->m_strText, line + "\r\nend");
+}
+
+// What fits a 1280 by 1024 screen at twice the scale: 640 by 512 points, less a frame.
+bool FitsASmallScreen(QWidget* w) {
+    const QSize room(640 - 16, 512 - 48);
+    return w->minimumSizeHint().width() <= room.width() &&
+           w->minimumSizeHint().height() <= room.height() && w->width() <= room.width() &&
+           w->height() <= room.height();
+}
+
+std::string ScreenshotName(const std::string& name) {
+    return name + (qEnvironmentVariable("QT_SCALE_FACTOR") == "2" ? "-scale2" : "");
+}
+
+// Every window and dialog of the editor, walked through QAccessible: every label, button and
+// field is heard by the text it shows, and each fits a small screen.
+TEST_F(MainWindowTest, EveryWindowIsHeardAsItShowsAndFitsASmallScreen) {
+    OpenExample();
+    Select(Find("news"));
+    EXPECT_EQ(LabelInNameProblems(window.get()), std::vector<std::string>{});
+    EXPECT_LE(window->minimumSizeHint().width(), 640 - 16);
+    EXPECT_LE(window->minimumSizeHint().height(), 512 - 48);
+    SaveScreenshot(window.get(), ScreenshotName("walk-main-window"));
+    struct Opener {
+        const char* action;
+        QWidget* focus;
+    };
+    const Opener openers[] = {
+        {"about", nullptr},
+        {"origin", nullptr},
+        {"docprops", nullptr},
+        {"objprops", nullptr},
+        {"generate", nullptr},
+        {"insertpage", &window->Tree()},
+        {"convert", &window->Tree()},
+        {"htmllink", &window->Body()},
+        {"htmlimage", &window->Body()},
+    };
+    for (const Opener& o : openers) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (o.focus) Focus(o.focus);
+        bool seen = false;
+        OnNextModal([&](QWidget* w) {
+            seen = true;
+            EXPECT_EQ(AccessibilityProblems(w), std::vector<std::string>{}) << o.action;
+            EXPECT_TRUE(FitsASmallScreen(w)) << o.action << " " << w->width() << "x" << w->height();
+            SaveScreenshot(w, ScreenshotName(std::string("walk-") + o.action));
+            w->close();
+        });
+        window->Action(o.action)->trigger();
+        EXPECT_TRUE(seen) << o.action;
+    }
+    CInsertPositionDlg record;
+    InsertPositionDialog position(record, window.get());
+    position.show();
+    EXPECT_EQ(AccessibilityProblems(&position), std::vector<std::string>{});
+    EXPECT_TRUE(FitsASmallScreen(&position));
+}
+
+// The window's first size stays within the screen; size, place and splitters come back as
+// the last window left them.
+TEST_F(MainWindowTest, TheWindowFitsTheScreenAndIsRememberedAsItWasLeft) {
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), area.width());
+    EXPECT_LE(window->height(), area.height());
+    window->show();
+    window->resize(500, 400);
+    auto splitters = [](QWidget* w) {
+        QList<int> sizes;
+        for (QSplitter* s : w->findChildren<QSplitter*>()) sizes += s->sizes();
+        return sizes;
+    };
+    QList<QSplitter*> both = window->findChildren<QSplitter*>();
+    ASSERT_EQ(both.size(), 2);
+    both[0]->setSizes({120, 380});
+    QApplication::processEvents();
+    const QList<int> left = splitters(window.get());
+    ASSERT_TRUE(window->close());
+    window = std::make_unique<MainWindow>(kShare);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(500, 400));
+    EXPECT_EQ(splitters(window.get()), left);
 }
 
 TEST_F(MainWindowTest, TypedTextEndsUpInTheObjectThatWasSelectedWhileTyping) {

@@ -66,8 +66,9 @@ class Autopilot {
 
 template <class T>
 T* Named(QWidget* w, const QString& name) {
+    // By its name, or the start of it (a type button is heard with its description).
     for (T* c : w->findChildren<T*>()) {
-        if (c->accessibleName() == name) return c;
+        if (c->accessibleName() == name || c->accessibleName().startsWith(name + " ")) return c;
     }
     ADD_FAILURE() << "no control named " << name.toStdString();
     return nullptr;
@@ -289,6 +290,76 @@ TEST_P(WizardTest, MessagesBeforeAndDuringTheRun) {
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages.front().rfind("Failed to install file: ", 0), 0u) << messages.front();
     EXPECT_EQ(messages.back(), "Installation complete. You can now run the installed program.");
+}
+
+// The destination is checked as the user leaves its page: the message names the path, the
+// page stays with the path selected, and a good path then goes on as before.
+TEST_P(WizardTest, ADestinationNoFolderCanHaveKeepsItsPage) {
+    const char* bad[] = {"C:\\Folio|Demo", "C:\\Folio Demo \\x", "C:\\Folio Demo.\\x",
+                         "Q:\\Folio Demo", "Folio Demo",         "C:\\a\\\\b"};
+    std::vector<std::string> shown;
+    const int rc = RunWindows([&](InstallSheet& s) {
+        auto* dest = Named<QLineEdit>(&s, "Destination Path");
+        for (const char* path : bad) {
+            dest->setText(QString::fromLatin1(path));
+            // The box opens inside the click, while the autopilot is busy with the wizard.
+            QString text;
+            folio::test::AnswerNextMessageBox(QMessageBox::Ok, &text, &s);
+            Click(s, QWizard::NextButton);
+            shown.push_back(text.toStdString());
+            EXPECT_EQ(s.currentId(), InstallSheet::kWelcome) << path;
+            EXPECT_EQ(dest->selectedText(), QString::fromLatin1(path)) << path;
+        }
+        dest->setText("C:\\Demo");
+        Click(s, QWizard::NextButton);
+        EXPECT_EQ(s.currentId(), InstallSheet::kType);
+        Click(s, QWizard::NextButton);
+        Click(s, QWizard::NextButton);
+        Click(s, QWizard::FinishButton);
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(shown.size(), std::size(bad));
+    for (std::size_t i = 0; i < std::size(bad); ++i) {
+        EXPECT_NE(shown[i].find(bad[i]), std::string::npos) << shown[i];
+    }
+    EXPECT_EQ(shown[1],
+              "The destination directory C:\\Folio Demo \\x is not a name a folder "
+              "can have.");
+    EXPECT_EQ(shown[3],
+              "The drive Q: of the destination directory Q:\\Folio Demo does not "
+              "exist.");
+}
+
+// Every window of setup, walked through QAccessible: each text, prompt, button and field is
+// heard by the text it shows.
+TEST_P(WizardTest, EveryWindowIsHeardAsItShows) {
+    StartupDialog startup;
+    startup.show();
+    EXPECT_EQ(folio::test::LabelInNameProblems(&startup), std::vector<std::string>{});
+    std::vector<int> walked;
+    const int rc = RunWindows([&](InstallSheet& s) {
+        Click(s, QWizard::NextButton);
+        Named<QRadioButton>(&s, "Custom")->click();
+        EXPECT_TRUE(Named<QRadioButton>(&s, "Custom")->accessibleName().contains("modules"));
+        Click(s, QWizard::BackButton);
+        for (;;) {
+            walked.push_back(s.currentId());
+            EXPECT_EQ(folio::test::LabelInNameProblems(&s), std::vector<std::string>{})
+                << s.currentId();
+            if (s.currentId() == InstallSheet::kFinish) break;
+            Click(s, QWizard::NextButton);
+        }
+        Click(s, QWizard::FinishButton);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(walked,
+              (std::vector<int>{InstallSheet::kWelcome, InstallSheet::kType, InstallSheet::kModules,
+                                InstallSheet::kFolder, InstallSheet::kFinish}));
+    ProgressDialog progress;
+    progress.show();
+    progress.Status("Copying files (Program)...");
+    progress.File("C:\\Demo\\README.TXT");
+    EXPECT_EQ(folio::test::LabelInNameProblems(&progress), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WizardTest, ::testing::Values(OS_WIN95, OS_NT351, OS_NT4),

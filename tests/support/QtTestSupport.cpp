@@ -5,11 +5,15 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 
 namespace folio::test {
 
@@ -48,8 +52,76 @@ void SaveScreenshot(QWidget* widget, const std::string& name) {
                         QStringLiteral(".png"));
 }
 
-std::vector<std::string> AccessibilityProblems(QWidget* dialog) {
+namespace {
+
+// A text as it shows: without the markup of rich text and the "&" of a mnemonic.
+QString Shown(const QString& text, bool rich) {
+    QString shown = text;
+    if (rich) shown = QTextDocumentFragment::fromHtml(text).toPlainText();
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    shown.remove('&');
+    shown.replace(QChar(1), QChar('&'));
+    // Arrows drawn with "<" and ">" ("< Back", "Next >") are no part of the words.
+    shown = shown.simplified();
+    while (shown.startsWith('<') || shown.startsWith('>')) shown = shown.mid(1).trimmed();
+    while (shown.endsWith('<') || shown.endsWith('>')) shown = shown.chopped(1).trimmed();
+    return shown;
+}
+
+QString HeardName(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name).simplified() : QString();
+}
+
+}  // namespace
+
+std::vector<std::string> LabelInNameProblems(QWidget* window) {
     std::vector<std::string> problems;
+    auto check = [&](QWidget* w, const QString& shown) {
+        if (shown.isEmpty()) return;
+        QString heard = HeardName(w);
+        if (heard.contains(shown, Qt::CaseInsensitive)) return;
+        // A field on this desktop is heard by its value, and named by the label that labels
+        // it (the relation) or by the name it was given.
+        if (w->accessibleName().contains(shown, Qt::CaseInsensitive)) return;
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) {
+            for (const auto& [other, relation] : a->relations(QAccessible::Label)) {
+                if (other && other->text(QAccessible::Name).contains(shown, Qt::CaseInsensitive))
+                    return;
+            }
+        }
+        {
+            problems.push_back(std::string(w->metaObject()->className()) + " showing \"" +
+                               shown.toStdString() + "\" is heard as \"" + heard.toStdString() +
+                               "\"");
+        }
+    };
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const bool rich =
+                label->textFormat() == Qt::RichText ||
+                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            check(w, Shown(label->text(), rich));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            check(w, Shown(button->text(), false));
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                   qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) ||
+                   qobject_cast<QPlainTextEdit*>(w)) {
+            for (QLabel* l : labels) {
+                if (l->buddy() != w) continue;
+                QString shown = Shown(l->text(), false);
+                if (shown.endsWith(':')) shown.chop(1);
+                check(w, shown);
+            }
+        }
+    }
+    return problems;
+}
+
+std::vector<std::string> AccessibilityProblems(QWidget* dialog) {
+    std::vector<std::string> problems = LabelInNameProblems(dialog);
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
         const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                            qobject_cast<QAbstractButton*>(w) || qobject_cast<QPlainTextEdit*>(w);

@@ -26,8 +26,13 @@ void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text = nu
 // Saves `widget` as build/screenshots/NAME.png.
 void SaveScreenshot(QWidget* widget, const std::string& name);
 
-// Every input control of `dialog` has an accessible name, and every label that sits beside a
-// field names it as its buddy. Returns the offenders.
+// What a screen reader hears of a window, as QAccessible reports it: every visible label, button
+// and labelled field whose accessible name does not contain the text it shows ("Label in
+// Name"). A label that shows a value is heard by that value. Returns the offenders.
+std::vector<std::string> LabelInNameProblems(QWidget* window);
+
+// Every input control of `dialog` has an accessible name, every label that sits beside a
+// field names it as its buddy, and LabelInNameProblems finds nothing. Returns the offenders.
 std::vector<std::string> AccessibilityProblems(QWidget* dialog);
 
 // A message sink that records and answers OK.

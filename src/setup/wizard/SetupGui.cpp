@@ -20,7 +20,12 @@ int RunSetupWithWindows(win::WinSystem& sys) {
     const WizardDefaults defaults = run.Defaults();
     startup.hide();
 
-    InstallSheet sheet(defaults);
+    // The destination is checked as the user leaves its page, not after Finish.
+    InstallSheet sheet(defaults, nullptr, [&run, &messages](const std::string& dest) {
+        const std::string problem = run.DestinationProblem(dest);
+        if (!problem.empty()) messages.Show(problem, {}, MsgIcon::Exclamation, MsgButtons::Ok);
+        return problem.empty();
+    });
     messages.SetParent(&sheet);
     if (sheet.exec() != QDialog::Accepted) return 1;  // Cancel: nothing was changed
     const InstallChoices choices = sheet.Choices();

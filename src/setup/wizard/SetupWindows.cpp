@@ -73,16 +73,17 @@ QLabel* Text(const QString& text, QWidget* parent) {
 
 class WelcomePage final : public QWizardPage {
   public:
-    WelcomePage(const WizardDefaults& d, QLineEdit*& dest) {
+    WelcomePage(const WizardDefaults& d, QLineEdit*& dest,
+                std::function<bool(const std::string&)> acceptDest)
+        : dest_(dest), acceptDest_(std::move(acceptDest)) {
         setTitle(QStringLiteral("Step 1 - Select destination directory"));
         setPixmap(QWizard::WatermarkPixmap,
                   BoxPicture(QSize(150, 300), devicePixelRatioF(), false));
         auto* layout = new QVBoxLayout(this);
         QString welcome = ToQt(d.welcomeText);
         welcome.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        auto* text = Text(welcome, this);
-        text->setAccessibleName(QStringLiteral("Welcome"));
-        layout->addWidget(text);
+        // Heard as it reads, as every text of the wizard is.
+        layout->addWidget(Text(welcome, this));
         layout->addStretch();
         auto* label = new QLabel(QStringLiteral("Destination Path"), this);
         dest = new QLineEdit(ToQt(d.destDir), this);
@@ -91,6 +92,17 @@ class WelcomePage final : public QWizardPage {
         layout->addWidget(label);
         layout->addWidget(dest);
     }
+    // Leaving the page: a destination that cannot be used keeps it, with the field selected.
+    bool validatePage() override {
+        if (!acceptDest_ || acceptDest_(FromQt(dest_->text()))) return true;
+        dest_->setFocus(Qt::OtherFocusReason);
+        dest_->selectAll();
+        return false;
+    }
+
+  private:
+    QLineEdit*& dest_;
+    std::function<bool(const std::string&)> acceptDest_;
 };
 
 class TypePage final : public QWizardPage {
@@ -105,7 +117,7 @@ class TypePage final : public QWizardPage {
             QStringLiteral("Custom - This allows you to select the modules to Install")};
         for (int i = 0; i < 3; ++i) {
             types[static_cast<std::size_t>(i)] = new QRadioButton(texts[i], this);
-            types[static_cast<std::size_t>(i)]->setAccessibleName(texts[i].section(' ', 0, 0));
+            types[static_cast<std::size_t>(i)]->setAccessibleName(texts[i]);
             layout->addWidget(types[static_cast<std::size_t>(i)]);
         }
         types[0]->setChecked(true);
@@ -148,7 +160,6 @@ class FolderPage final : public QWizardPage {
         auto* prompt = Text(QStringLiteral("Select a name for the Start Menu entry (or Program "
                                            "Folder in Windows NT 3.51)."),
                             this);
-        prompt->setAccessibleName(QStringLiteral("Prompt"));
         layout->addWidget(prompt);
         // A simple combo box: an edit field over a list that is always open.
         auto* label = new QLabel(QStringLiteral("Folder"), this);
@@ -210,10 +221,11 @@ ProgressDialog::ProgressDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Lark Install - Installing"));
     setAccessibleName(windowTitle());
     setWindowIcon(SetupIcon());
+    // The two lines are heard as they read: the step and the file being installed.
     status_ = new QLabel(this);
-    status_->setAccessibleName(QStringLiteral("Status"));
+    status_->setObjectName(QStringLiteral("status"));
     file_ = new QLabel(this);
-    file_->setAccessibleName(QStringLiteral("File"));
+    file_->setObjectName(QStringLiteral("file"));
     progress_ = new QProgressBar(this);
     progress_->setAccessibleName(QStringLiteral("Progress"));
     progress_->setRange(0, 1);
@@ -254,12 +266,14 @@ void ProgressDialog::Step() {
     Repaint();
 }
 
-InstallSheet::InstallSheet(const WizardDefaults& d, QWidget* parent) : QWizard(parent) {
+InstallSheet::InstallSheet(const WizardDefaults& d, QWidget* parent,
+                           std::function<bool(const std::string&)> acceptDest)
+    : QWizard(parent) {
     setWindowTitle(QStringLiteral("Lark Installation Wizard"));
     setAccessibleName(windowTitle());
     setWindowIcon(SetupIcon());
     setWizardStyle(QWizard::ClassicStyle);
-    setPage(kWelcome, new WelcomePage(d, dest_));
+    setPage(kWelcome, new WelcomePage(d, dest_, std::move(acceptDest)));
     setPage(kType, new TypePage(types_));
     setPage(kModules, new ModulesPage(d, boxes_));
     setPage(kFolder, new FolderPage(d, folder_, folders_));
@@ -267,7 +281,7 @@ InstallSheet::InstallSheet(const WizardDefaults& d, QWidget* parent) : QWizard(p
     setStartId(kWelcome);
     for (const WizardButton b : {BackButton, NextButton, FinishButton, CancelButton}) {
         if (QAbstractButton* button = this->button(b)) {
-            button->setAccessibleName(button->text().remove('&').remove('<').remove('>').trimmed());
+            button->setAccessibleName(button->text().remove('&').trimmed());
         }
     }
 }

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QWizard>
 #include <array>
+#include <functional>
+#include <string>
 
 #include "setup/Install.h"
 
@@ -47,7 +49,10 @@ class InstallSheet final : public QWizard {
     Q_OBJECT
   public:
     enum PageId { kWelcome, kType, kModules, kFolder, kFinish };
-    explicit InstallSheet(const WizardDefaults& defaults, QWidget* parent = nullptr);
+    // `acceptDest` is asked when the user leaves the destination page; false keeps the page
+    // (it has shown why).
+    explicit InstallSheet(const WizardDefaults& defaults, QWidget* parent = nullptr,
+                          std::function<bool(const std::string&)> acceptDest = {});
 
     // What the pages hold; read after Finish.
     InstallChoices Choices() const;
