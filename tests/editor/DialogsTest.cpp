@@ -460,7 +460,8 @@ TEST(GenerateDialogTest, BrowseChoosesTheDestinationAndAMissingOneIsMade) {
             auto* chooser = qobject_cast<QFileDialog*>(w);
             ASSERT_NE(chooser, nullptr);
             EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
-            chooser->selectFile(QString::fromStdString((dir / "chosen").string()));
+            // The folder shown is the one chosen when nothing is selected in it.
+            chooser->setDirectory(QString::fromStdString((dir / "chosen").string()));
             QMetaObject::invokeMethod(chooser, "accept");
         },
         &dialog);
