@@ -123,7 +123,8 @@ std::unique_ptr<SiteCommand> MakeReplaceCommand(std::vector<ObjectEdit> edits) {
         if (edit.label) parts.push_back(std::make_unique<RenameCommand>(edit.item, *edit.label));
         parts.push_back(std::make_unique<NodeCommand>(name, edit.item, std::move(edit.change)));
     }
-    const std::string name = "Replace in " + std::to_string(edits.size()) + " objects";
+    const std::string name =
+        "Replace in " + std::to_string(edits.size()) + (edits.size() == 1 ? " object" : " objects");
     return std::make_unique<CompoundCommand>(name, std::move(parts));
 }
 

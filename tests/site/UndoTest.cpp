@@ -294,6 +294,15 @@ TEST_F(UndoTest, ReplacementAcrossTheSiteIsOneStep) {
     EXPECT_EQ(doc.Tree().Count(), 3u);
 }
 
+TEST_F(UndoTest, ReplacementInOneObjectIsNamedInTheSingular) {
+    SiteItem* a = Insert(root, "a");
+    std::vector<ObjectEdit> edits(1);
+    edits[0].item = a;
+    edits[0].change.text = "new a";
+    doc.Execute(MakeReplaceCommand(std::move(edits)));
+    EXPECT_EQ(doc.UndoStep()->Name(), "Replace in 1 object");
+}
+
 TEST_F(UndoTest, OpenAndNewLeaveNothingToUndo) {
     Insert(root, "a");
     ASSERT_TRUE(doc.OnNewDocument());
