@@ -770,5 +770,28 @@ TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsOpened) {
     EXPECT_EQ(window->SitePath(), copy);
 }
 
+TEST_F(MainWindowTest, TabLeavesTheTreeAndF6GoesRoundThePanes) {
+    OpenExample();
+    Focus(&window->Tree());
+    QTest::keyClick(&window->Tree(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->Tree().hasFocus());
+
+    // Forward: tree, title, body, tree; backward the other way round.
+    const std::vector<QWidget*> forward = {&window->Title(), &window->Body(), &window->Tree()};
+    Focus(&window->Tree());
+    for (QWidget* next : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QApplication::processEvents();
+        EXPECT_TRUE(next->hasFocus());
+    }
+    const std::vector<QWidget*> backward = {&window->Body(), &window->Title(), &window->Tree()};
+    for (QWidget* previous : backward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(previous->hasFocus());
+    }
+}
+
 }  // namespace
 }  // namespace folio::test
