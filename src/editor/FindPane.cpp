@@ -230,7 +230,7 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
     results_->setColumnWidth(kFieldColumn, 50);
     status_ = new QLabel;
     results_->setAccessibleName(QStringLiteral("Results"));
-    status_->setAccessibleName(QStringLiteral("Search status"));
+    // No fixed name: a screen reader hears the status line's own text.
 
     auto* layout = new QVBoxLayout(body);
     layout->addLayout(grid);
