@@ -4,7 +4,8 @@
 //                                    object, pages, paragraphs and links by turns
 //   bench_editor_start load FILE     loads it without a window (the core's share)
 //   bench_editor_start open FILE     opens it in the editor's window and paints it once
-//   bench_editor_start select FILE   opens it, then selects the last object and types a letter
+//   bench_editor_start select FILE   opens it, then selects the last object and types a letter,
+//                                    then 20 more, timed on their own
 //
 // Prints the milliseconds since the process started and the peak resident memory in KiB.
 #include <QApplication>
@@ -92,6 +93,15 @@ int main(int argc, char** argv) {
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - t0;
         std::printf("select and type %.2f ms\n", took.count());
+        // Then the keys alone, once the text is shown: what typing costs in a long text.
+        const auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(&window.Body(), Qt::Key_A);
+            QApplication::processEvents();
+        }
+        const std::chrono::duration<double, std::milli> keys =
+            std::chrono::steady_clock::now() - t1;
+        std::printf("a key %.2f ms\n", keys.count() / 20);
         window.Document().SetModifiedFlag(false);
         return 0;
     }
