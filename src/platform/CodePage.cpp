@@ -19,7 +19,6 @@ std::uint32_t CodePointOf(unsigned char c) {
     return c;
 }
 
-
 std::optional<unsigned char> ByteOf(std::uint32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
     for (std::size_t i = 0; i < kHigh.size(); ++i) {

@@ -31,7 +31,6 @@ std::size_t Utf8Length(std::uint32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-
 // The UTF-8 sequence at `i` (its first byte 0x80 or above): its code point and length, or
 // length 0 when it is malformed (overlong, a surrogate, beyond U+10FFFF, cut short).
 std::uint32_t DecodeSequence(std::string_view t, std::size_t i, std::size_t& length) {
