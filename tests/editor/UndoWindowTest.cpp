@@ -8,10 +8,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 
+#include "ExampleWindowTest.h"
 #include "QtTestSupport.h"
 #include "editor/MainWindow.h"
 #include "platform/qt/QtText.h"
@@ -31,21 +30,9 @@ void Click(QWidget* dialog, const QString& text) {
     }
 }
 
-class UndoWindowTest : public ::testing::Test {
+class UndoWindowTest : public ExampleWindowTest {
   public:  // for the table of changes
-    void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings().clear();
-        window = std::make_unique<MainWindow>(kShare);
-        ASSERT_TRUE(window->OpenSite(kShare / "example" / "site.json"));
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override {
-        window->Document().SetModifiedFlag(false);
-        window.reset();
-    }
+    using ExampleWindowTest::window;
     CFolio32Doc& Doc() { return window->Document(); }
     SiteItem* Find(const std::string& tag) {
         for (SiteItem* i = Doc().Tree().Root(); i; i = SiteTree::NextInPreorder(i)) {
@@ -71,8 +58,6 @@ class UndoWindowTest : public ::testing::Test {
     }
     QString UndoText() const { return window->Action("undo")->text(); }
     QString RedoText() const { return window->Action("redo")->text(); }
-
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
