@@ -193,6 +193,7 @@ PreviewPane::PreviewPane(CFolio32Doc& document, Hooks hooks, QWidget* parent)
     title_ = new QLabel(this);
     openButton_ = new QToolButton(this);
     openButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    openButton_->hide();  // an empty button until the window gives it its action
     header->addWidget(title_, 1);
     header->addWidget(openButton_);
     layout_->addLayout(header);
@@ -224,7 +225,10 @@ PreviewPane::~PreviewPane() {
     delete page_;
 }
 
-void PreviewPane::SetOpenAction(QAction* action) { openButton_->setDefaultAction(action); }
+void PreviewPane::SetOpenAction(QAction* action) {
+    openButton_->setDefaultAction(action);
+    openButton_->setVisible(action != nullptr);
+}
 
 QUrl PreviewPane::PageUrl(const std::string& fileName) {
     QUrl url;
