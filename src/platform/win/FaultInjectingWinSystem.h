@@ -10,40 +10,31 @@
 
 namespace folio::win {
 
-// One bit per operation of WinSystem that can fail.
-enum WinOp : std::uint32_t {
-    kOpExpandEnvironmentStrings = 1u << 0,
-    kOpGetFileAttributesEx = 1u << 1,
-    kOpSetFileAttributes = 1u << 2,
-    kOpCopyFile = 1u << 3,
-    kOpDeleteFile = 1u << 4,
-    kOpCreateDirectory = 1u << 5,
-    kOpRemoveDirectory = 1u << 6,
-    kOpFindFiles = 1u << 7,
-    kOpMoveFile = 1u << 8,
-    kOpMoveFileEx = 1u << 9,
-    kOpReadFile = 1u << 10,
-    kOpWriteFile = 1u << 11,
-    kOpGetFileVersionInfoSize = 1u << 12,
-    kOpGetFileVersionInfo = 1u << 13,
-    kOpRegOpenKey = 1u << 14,
-    kOpRegCreateKey = 1u << 15,
-    kOpRegCloseKey = 1u << 16,
-    kOpRegQueryValue = 1u << 17,
-    kOpRegSetValue = 1u << 18,
-    kOpRegDeleteKey = 1u << 19,
-    kOpRegDeleteValue = 1u << 20,
-    kOpWritePrivateProfileString = 1u << 21,
-    kOpCreateShortcut = 1u << 22,
-    kOpDdeConnect = 1u << 23,
-    kOpDdeExecute = 1u << 24,
-    kOpDdeRequest = 1u << 25,
-    kOpDdeDisconnect = 1u << 26,
+namespace detail {
+// The position of each operation in FOLIO_WIN_OPS.
+enum WinOpPosition : unsigned {
+#define FOLIO_WIN_OP_POSITION(Result, Name, Params, Args) kPosition##Name,
+    FOLIO_WIN_OPS(FOLIO_WIN_OP_POSITION)
+#undef FOLIO_WIN_OP_POSITION
+};
+#define FOLIO_WIN_OP_ONE(Result, Name, Params, Args) +1
+inline constexpr unsigned kWinOpCount = 0 FOLIO_WIN_OPS(FOLIO_WIN_OP_ONE);
+#undef FOLIO_WIN_OP_ONE
+static_assert(kWinOpCount <= 32, "one bit per operation in a std::uint32_t");
+}  // namespace detail
 
+// One bit per operation of WinSystem that can fail (kOpCopyFile, ...), and sets of them.
+enum WinOp : std::uint32_t {
+#define FOLIO_WIN_OP_BIT(Result, Name, Params, Args) kOp##Name = 1u << detail::kPosition##Name,
+    FOLIO_WIN_OPS(FOLIO_WIN_OP_BIT)
+#undef FOLIO_WIN_OP_BIT
+
+    // clang-format off
     kOpsFiles = kOpGetFileAttributesEx | kOpSetFileAttributes | kOpCopyFile | kOpDeleteFile |
                 kOpCreateDirectory | kOpRemoveDirectory | kOpFindFiles | kOpMoveFile |
                 kOpMoveFileEx | kOpReadFile | kOpWriteFile | kOpGetFileVersionInfoSize |
                 kOpGetFileVersionInfo | kOpWritePrivateProfileString | kOpCreateShortcut,
+    // clang-format on
     kOpsRegistry = kOpRegOpenKey | kOpRegCreateKey | kOpRegQueryValue | kOpRegSetValue |
                    kOpRegDeleteKey | kOpRegDeleteValue,
     kOpsDde = kOpDdeConnect | kOpDdeExecute | kOpDdeRequest,
@@ -52,7 +43,9 @@ enum WinOp : std::uint32_t {
                  kOpRemoveDirectory | kOpMoveFile | kOpMoveFileEx | kOpWriteFile | kOpRegCreateKey |
                  kOpRegSetValue | kOpRegDeleteKey | kOpRegDeleteValue |
                  kOpWritePrivateProfileString | kOpCreateShortcut | kOpDdeExecute,
-    kOpsAll = (1u << 27) - 1,
+#define FOLIO_WIN_OP_ANY(Result, Name, Params, Args) | kOp##Name
+    kOpsAll = 0u FOLIO_WIN_OPS(FOLIO_WIN_OP_ANY),
+#undef FOLIO_WIN_OP_ANY
 };
 
 // The name of one operation ("CopyFile"); "" for a value that is not a single operation.
@@ -84,38 +77,14 @@ class FaultInjectingWinSystem : public WinSystemWrapper {
     std::uint64_t Calls() const { return calls_; }
     std::uint32_t FirstFiredOp() const { return firstFiredOp_; }
 
-    Dword ExpandEnvironmentStrings(std::string_view text, std::string& out) override;
-    Dword GetFileAttributesEx(std::string_view path, FileInfo& info) override;
-    Dword SetFileAttributes(std::string_view path, Dword attributes) override;
-    Dword CopyFile(std::string_view from, std::string_view to, bool failIfExists) override;
-    Dword DeleteFile(std::string_view path) override;
-    Dword CreateDirectory(std::string_view path) override;
-    Dword RemoveDirectory(std::string_view path) override;
-    Dword FindFiles(std::string_view pattern, std::vector<FindData>& out) override;
-    Dword MoveFile(std::string_view from, std::string_view to) override;
-    Dword MoveFileEx(std::string_view from, std::string_view to, Dword flags) override;
-    Dword ReadFile(std::string_view path, std::string& bytes, Dword flags = 0) override;
-    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode,
-                    Dword flags = 0) override;
-    Dword GetFileVersionInfoSize(std::string_view path, Dword& size) override;
-    Dword GetFileVersionInfo(std::string_view path, std::string& block) override;
-    Dword RegOpenKey(HKey parent, std::string_view path, Dword access, HKey& key) override;
-    Dword RegCreateKey(HKey parent, std::string_view path, Dword access, HKey& key) override;
-    Dword RegCloseKey(HKey key) override;
-    Dword RegQueryValue(HKey key, std::string_view name, RegValue& value,
-                        Dword bufferSize = 0xffffffffu) override;
-    Dword RegSetValue(HKey key, std::string_view name, const RegValue& value) override;
-    Dword RegDeleteKey(HKey key, std::string_view name) override;
-    Dword RegDeleteValue(HKey key, std::string_view name) override;
-    Dword WritePrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view value, std::string_view file) override;
-    Dword CreateShortcut(std::string_view targetPath, std::string_view shortcut,
-                         std::string_view description, std::string_view workingDir) override;
-    Dword DdeConnect(std::string_view service, std::string_view topic, Conversation& conv) override;
-    Dword DdeExecute(Conversation conv, std::string_view command, Dword timeoutMs) override;
-    Dword DdeRequest(Conversation conv, std::string_view item, Dword timeoutMs,
-                     std::string& reply) override;
-    Dword DdeDisconnect(Conversation conv) override;
+    // Each operation counts the call and fails it when planned, else forwards it.
+#define FOLIO_WIN_FAULT_POINT(Result, Name, Params, Args) \
+    Result Name Params override {                         \
+        if (const Dword e = Check(kOp##Name)) return e;   \
+        return WinSystemWrapper::Name Args;               \
+    }
+    FOLIO_WIN_OPS(FOLIO_WIN_FAULT_POINT)
+#undef FOLIO_WIN_FAULT_POINT
 
   private:
     // Counts the call when `op` is planned; returns the error to inject, or ERROR_SUCCESS to
