@@ -2,14 +2,6 @@
 
 namespace folio {
 
-const std::array<std::string_view, kMacroCount> kMacroNames = {
-    "ALIGN",     "LINE",      "IMAGE",    "BGIMAGE",   "BULLET",      "STYLE",        "COLOR",
-    "GENERATOR", "TAG",       "LINKS",    "LINKBODY",  "ADDRESS",     "TITLE",        "AUTHOR",
-    "TEXT",      "HOME",      "PARENT",   "HOMENAME",  "PARENTNAME",  "BACKBUTTON",   "HOMEBUTTON",
-    "LEVEL",     "UPBUTTON",  "UP",       "NEWIMAGE",  "CONSTRIMAGE", "UPDATEDIMAGE", "UPNAME",
-    "LINK",      "MORELINKS", "REFTITLE", "HOMELINKS", "BGCOLOR",     "FGCOLOR",
-};
-
 MacroLookup LookupMacro(std::string_view content, bool valueRequired) {
     MacroLookup result;
     const std::size_t eq = content.find('=');

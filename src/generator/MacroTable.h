@@ -8,47 +8,61 @@
 
 namespace folio {
 
+// The macros in index order, each named once: the index enum, the names and the count are
+// derived from this list.
+#define FOLIO_MACROS(X) \
+    X(ALIGN)            \
+    X(LINE)             \
+    X(IMAGE)            \
+    X(BGIMAGE)          \
+    X(BULLET)           \
+    X(STYLE)            \
+    X(COLOR)            \
+    X(GENERATOR)        \
+    X(TAG)              \
+    X(LINKS)            \
+    X(LINKBODY)         \
+    X(ADDRESS)          \
+    X(TITLE)            \
+    X(AUTHOR)           \
+    X(TEXT)             \
+    X(HOME)             \
+    X(PARENT)           \
+    X(HOMENAME)         \
+    X(PARENTNAME)       \
+    X(BACKBUTTON)       \
+    X(HOMEBUTTON)       \
+    X(LEVEL)            \
+    X(UPBUTTON)         \
+    X(UP)               \
+    X(NEWIMAGE)         \
+    X(CONSTRIMAGE)      \
+    X(UPDATEDIMAGE)     \
+    X(UPNAME)           \
+    X(LINK)             \
+    X(MORELINKS)        \
+    X(REFTITLE)         \
+    X(HOMELINKS)        \
+    X(BGCOLOR)          \
+    X(FGCOLOR)
+
 enum MacroIndex : int {
-    MACRO_ALIGN = 0,
-    MACRO_LINE,
-    MACRO_IMAGE,
-    MACRO_BGIMAGE,
-    MACRO_BULLET,
-    MACRO_STYLE,
-    MACRO_COLOR,
-    MACRO_GENERATOR,
-    MACRO_TAG,
-    MACRO_LINKS,
-    MACRO_LINKBODY,
-    MACRO_ADDRESS,
-    MACRO_TITLE,
-    MACRO_AUTHOR,
-    MACRO_TEXT,
-    MACRO_HOME,
-    MACRO_PARENT,
-    MACRO_HOMENAME,
-    MACRO_PARENTNAME,
-    MACRO_BACKBUTTON,
-    MACRO_HOMEBUTTON,
-    MACRO_LEVEL,
-    MACRO_UPBUTTON,
-    MACRO_UP,
-    MACRO_NEWIMAGE,
-    MACRO_CONSTRIMAGE,
-    MACRO_UPDATEDIMAGE,
-    MACRO_UPNAME,
-    MACRO_LINK,
-    MACRO_MORELINKS,
-    MACRO_REFTITLE,
-    MACRO_HOMELINKS,
-    MACRO_BGCOLOR,
-    MACRO_FGCOLOR,
+#define FOLIO_MACRO_INDEX(name) MACRO_##name,
+    FOLIO_MACROS(FOLIO_MACRO_INDEX)
+#undef FOLIO_MACRO_INDEX
 };
 
-inline constexpr std::size_t kMacroCount = 34;
-
 // The macro names in index order.
-extern const std::array<std::string_view, kMacroCount> kMacroNames;
+inline constexpr std::array kMacroNames = {
+#define FOLIO_MACRO_NAME(name) std::string_view(#name),
+    FOLIO_MACROS(FOLIO_MACRO_NAME)
+#undef FOLIO_MACRO_NAME
+};
+
+inline constexpr std::size_t kMacroCount = kMacroNames.size();
+// The template language has these 34 macros, no more and no fewer: the templates written for
+// it, the editor's and the shipped ones, know no others.
+static_assert(kMacroCount == 34);
 
 // Names of 32 characters or more are syntax errors.
 inline constexpr std::size_t kMaxMacroName = 31;
@@ -64,7 +78,7 @@ class CMacroTable {
 // The outcome of looking up the name in a bracket content.
 struct MacroLookup {
     enum Error { None, Syntax, Unknown };
-    int index = -1;  // 0..33, or -1
+    int index = -1;  // a MacroIndex, or -1
     Error error = None;
     std::string upperName;    // the name in upper case (for the "unknown" report)
     std::size_t valueAt = 0;  // where the value starts in the content (after the first "=")

@@ -304,11 +304,7 @@ void WriteSite(ArchiveWriter& ar, const CDocProperties& properties, const SiteTr
                std::string_view destDir, std::string_view spare) {
     WriteProperties(ar, properties);
     WriteTree(ar, tree);
-    // The generate settings, in the order of their fields (the caller's values, not a record's).
-    static_assert(kGenerateFields[0].str == &SiteContents::destDir &&
-                  kGenerateFields[1].str == &SiteContents::spare && kGenerateFields.size() == 2);
-    ar.WriteString(destDir);
-    ar.WriteString(spare);
+    for (std::string_view value : GenerateValues(destDir, spare)) ar.WriteString(value);
     ar.Flush();
 }
 

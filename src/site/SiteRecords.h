@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "site/DocProperties.h"
 #include "site/GenerateSettings.h"
@@ -128,6 +129,23 @@ inline constexpr std::array kGenerateFields = {
     field::Str("destDir", 0, &SiteContents::destDir),
     field::Str("spare", 1, &SiteContents::spare),
 };
+
+// The generate settings reach the writers as the caller's values, not as a record: these are
+// the values in the order of kGenerateFields.
+inline std::array<std::string_view, kGenerateFields.size()> GenerateValues(std::string_view destDir,
+                                                                           std::string_view spare) {
+    static_assert(kGenerateFields.size() == 2 && kGenerateFields[0].str == &SiteContents::destDir &&
+                  kGenerateFields[1].str == &SiteContents::spare);
+    return {destDir, spare};
+}
+
+// The members of the JSON form that hold no field of a record: the document object's three
+// (in their order), and an item's own beside its node's fields ("tag" before them, "info" and
+// "children" after them).
+inline constexpr std::array<const char*, 3> kDocumentMembers = {"properties", "items", "generate"};
+inline constexpr const char* kTagMember = "tag";
+inline constexpr const char* kInfoMember = "info";
+inline constexpr const char* kChildrenMember = "children";
 
 // The record's fields in the order of the JSON form.
 template <class R, std::size_t N>
