@@ -1,143 +1,21 @@
 #include "check/SiteCheck.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <ctime>
 #include <iterator>
-#include <memory>
 #include <optional>
-#include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 
-#include <nlohmann/json.hpp>
-
+#include "check/CheckHelpers.h"
+#include "check/ExpansionCheck.h"
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
 #include "site/PageNames.h"
 
 namespace folio {
 
-const char* CheckKindName(CheckKind kind) {
-    switch (kind) {
-#define FOLIO_CHECK_KIND_NAME(name, text, level) \
-    case CheckKind::name:                        \
-        return text;
-        FOLIO_CHECK_KINDS(FOLIO_CHECK_KIND_NAME)
-#undef FOLIO_CHECK_KIND_NAME
-    }
-    return "";
-}
-
-CheckLevel CheckKindLevel(CheckKind kind) {
-    switch (kind) {
-#define FOLIO_CHECK_KIND_LEVEL(name, text, level) \
-    case CheckKind::name:                         \
-        return CheckLevel::level;
-        FOLIO_CHECK_KINDS(FOLIO_CHECK_KIND_LEVEL)
-#undef FOLIO_CHECK_KIND_LEVEL
-    }
-    return CheckLevel::Error;
-}
-
-const char* CheckLevelName(CheckLevel level) {
-    return level == CheckLevel::Error ? "error" : "warning";
-}
-
-bool HasErrors(const std::vector<CheckFinding>& findings) {
-    return std::any_of(findings.begin(), findings.end(),
-                       [](const CheckFinding& f) { return f.Level() == CheckLevel::Error; });
-}
-
-std::string FindingsText(const std::vector<CheckFinding>& findings) {
-    std::string out;
-    for (const CheckFinding& f : findings) {
-        out += Cp1252ToUtf8(f.path);
-        out.append(": ").append(CheckLevelName(f.Level())).append(" ");
-        out.append(CheckKindName(f.kind)).append(": ");
-        out.append(Cp1252ToUtf8(f.message)).append("\n");
-    }
-    return out;
-}
-
-std::string FindingsJson(const std::vector<CheckFinding>& findings) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const CheckFinding& f : findings) {
-        list.push_back({{"path", Cp1252ToUtf8(f.path)},
-                        {"kind", CheckKindName(f.kind)},
-                        {"level", CheckLevelName(f.Level())},
-                        {"message", Cp1252ToUtf8(f.message)}});
-    }
-    return nlohmann::json{{"findings", std::move(list)}}.dump(2) + "\n";
-}
-
-namespace {
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           CompareNoCase(text.substr(text.size() - suffix.size()), suffix) == 0;
-}
-
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
-
-}  // namespace
-
-void AppendHrefValues(std::string_view html, std::vector<std::string_view>& out) {
-    // An "=" is rarer than any letter of the name, so the text is searched for it.
-    std::size_t eq = html.find('=');
-    while (eq != std::string_view::npos) {
-        std::size_t name = eq;
-        while (name > 0 && (html[name - 1] == ' ' || html[name - 1] == '\t' ||
-                            html[name - 1] == '\n' || html[name - 1] == '\r')) {
-            --name;
-        }
-        const bool isHref =
-            name >= 4 && CompareNoCase(html.substr(name - 4, 4), "href") == 0 &&
-            (name == 4 || !std::isalnum(static_cast<unsigned char>(html[name - 5])));
-        std::size_t next = eq + 1;
-        if (isHref) {
-            std::size_t v = html.find_first_not_of(" \t\r\n", eq + 1);
-            if (v != std::string_view::npos) {
-                std::size_t end;
-                if (html[v] == '"' || html[v] == '\'') {
-                    const char quote = html[v++];
-                    end = html.find(quote, v);
-                    if (end == std::string_view::npos) end = html.size();
-                    next = end;
-                } else {
-                    end = html.find_first_of(" \t\r\n>", v);
-                    if (end == std::string_view::npos) end = html.size();
-                    next = end;
-                }
-                out.push_back(html.substr(v, end - v));
-            }
-        }
-        eq = next < html.size() ? html.find('=', next) : std::string_view::npos;
-    }
-}
-
-bool ParseSiteReference(std::string_view value, SiteReference& out) {
-    out = {};
-    if (value.empty()) return false;
-    const std::size_t hash = value.find('#');
-    const std::string_view file = value.substr(0, std::min(hash, value.size()));
-    // An address (a scheme before any path), a folder or a query is no page of this site.
-    if (file.find_first_of(":/\\?") != std::string_view::npos) return false;
-    if (!file.empty() && !EndsWithNoCase(file, ".htm") && !EndsWithNoCase(file, ".html") &&
-        !EndsWithNoCase(file, "[$f]") && !EndsWithNoCase(file, "[$f")) {
-        return false;
-    }
-    if (file.empty() && hash == std::string_view::npos) return false;
-    out.file = file;
-    if (hash != std::string_view::npos) {
-        out.hasAnchor = true;
-        out.anchor = value.substr(hash + 1);
-    }
-    return true;
-}
+using check::IsKind;
+using check::Quoted;
 
 namespace {
 
@@ -154,42 +32,6 @@ struct AnchorEntry {
     const SiteItem* item;
 };
 
-// A template as the check uses it: its steps, and the anchors its literal text writes
-// (<A NAME="main">).
-struct CheckedTemplate {
-    std::vector<TemplateStep> steps;
-    // Of the steps, those the check follows: the conditionals, and the assignments of LINKS and
-    // of the picture macros. A conditional's skipTo is an index into this list.
-    std::vector<TemplateStep> followed;
-    std::unordered_set<std::string> anchors;
-};
-
-std::vector<TemplateStep> FollowedSteps(const std::vector<TemplateStep>& steps) {
-    std::vector<TemplateStep> followed;
-    std::vector<std::size_t> at(steps.size() + 1);  // step -> the first followed one from it
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        at[k] = followed.size();
-        const TemplateStep& step = steps[k];
-        const bool test =
-            step.kind == TemplateStep::IfLevel || step.kind == TemplateStep::IfMoreLinks;
-        const bool assign = step.kind == TemplateStep::Assign &&
-                            (step.index == MACRO_LINKS || IsPictureMacro(step.index));
-        if (test || assign) followed.push_back(step);
-    }
-    at[steps.size()] = followed.size();
-    for (TemplateStep& step : followed) {
-        if (step.kind != TemplateStep::Assign) step.skipTo = at[step.skipTo];
-    }
-    return followed;
-}
-
-// An image map as the check uses it: the picture generation shows for it, and its skipped lines
-// worth a word (not the blank ones and comments).
-struct CheckedMap {
-    std::string picture;
-    std::vector<std::pair<std::size_t, std::string>> skipped;  // line number, line
-};
-
 std::string Date(std::int32_t seconds) {
     const std::time_t t = seconds;
     std::tm tm{};
@@ -198,8 +40,6 @@ std::string Date(std::int32_t seconds) {
     std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
     return text;
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 class SiteChecker {
   public:
@@ -224,7 +64,7 @@ class SiteChecker {
         Structure();
         Anchors();
         if (options_.external) External();
-        for (const char* picture : kFixedPictures) LookFor(picture, tree_.Root());
+        for (const char* picture : kFixedPictures) expansion_.LookFor(picture, tree_.Root());
         return InTreeOrder();
     }
 
@@ -234,10 +74,6 @@ class SiteChecker {
         settings.m_bLowercase = options.keepCase ? 0 : 1;
         settings.m_nFileType = options.html ? 1 : 0;
         return settings;
-    }
-
-    static bool IsKind(const SiteItem* item, std::int32_t kind) {
-        return item && item->Node() && item->Node()->m_nType == kind;
     }
 
     void Add(const SiteItem* item, CheckKind kind, std::string message) {
@@ -282,7 +118,7 @@ class SiteChecker {
             Object(x, open.empty() ? kNoPage : open.back().page,
                    open.empty() ? nullptr : &gathering_[open.size() - 1]);
             // Pages are expanded in the order generation writes them.
-            if (IsKind(x, NODE_PAGE)) Expand(x, static_cast<int>(level), 0);
+            if (IsKind(x, NODE_PAGE)) expansion_.Expand(x, static_cast<int>(level), 0);
             if (x->FirstChild()) {
                 x = x->FirstChild();
                 ++level;
@@ -477,7 +313,8 @@ class SiteChecker {
                 begin, end, r.anchor,
                 [](const AnchorEntry& e, const std::string& tag) { return e.tag < tag; });
             if (it != end && it->tag == r.anchor) continue;
-            if (const CheckedTemplate* t = Template(TemplateFileName(*page.item->Node()));
+            if (const CheckedTemplate* t =
+                    expansion_.Template(TemplateFileName(*page.item->Node()));
                 t && t->anchors.count(r.anchor) != 0) {
                 continue;
             }
@@ -507,188 +344,6 @@ class SiteChecker {
                    ", and the link leads nowhere on a server that tells case apart";
         }
         return " names no page of this site; generation writes the link and it leads nowhere";
-    }
-
-    // ---- What the expansion of each object looks for -----------------------------------------
-
-    const CheckedTemplate* Template(const std::string& fileName) {
-        auto it = templates_.find(fileName);
-        if (it == templates_.end()) {
-            std::optional<CheckedTemplate> t;
-            std::string text;
-            if (files_.ReadText(fileName, text)) {
-                t.emplace();
-                t->steps = CompileTemplate(text);
-                t->followed = FollowedSteps(t->steps);
-                for (const TemplateStep& step : t->steps) {
-                    if (step.kind != TemplateStep::Text) continue;
-                    std::vector<std::string_view> names;
-                    AppendNameValues(step.text, names);
-                    for (const std::string_view n : names) t->anchors.emplace(n);
-                }
-            }
-            it = templates_.emplace(fileName, std::move(t)).first;
-        }
-        return it->second ? &*it->second : nullptr;
-    }
-
-    // The template of an object; most objects share the template of the object before them.
-    const CheckedTemplate* TemplateOf(const CNode& node) {
-        if (node.m_nType < 0 || node.m_nType > 2) return Template(TemplateFileName(node));
-        LastTemplate& last = lastTemplate_[static_cast<std::size_t>(node.m_nType)];
-        if (!last.known || last.name != node.m_Info.m_strTemplate) {
-            last.name = node.m_Info.m_strTemplate;
-            last.found = Template(TemplateFileName(node));
-            last.known = true;
-        }
-        return last.found;
-    }
-
-    // The NAME="..." values of a template's literal text.
-    static void AppendNameValues(std::string_view text, std::vector<std::string_view>& out) {
-        static constexpr std::string_view kName = "NAME=\"";
-        for (std::size_t at = 0; (at = text.find(kName, at)) != std::string_view::npos;) {
-            at += kName.size();
-            const std::size_t end = text.find('"', at);
-            if (end == std::string_view::npos) break;
-            if (end > at) out.push_back(text.substr(at, end - at));
-            at = end;
-        }
-    }
-
-    // One object's expansion, as CreateNode runs it: its template, the steps a conditional
-    // keeps, the pictures the assignments show, and the children that LINKS renders.
-    void Expand(const SiteItem* item, int level, int depth) {
-        const CNode* node = item->Node();
-        if (!node) return;
-        const CheckedTemplate* t = TemplateOf(*node);
-        if (!t) {
-            const std::string fileName = TemplateFileName(*node);
-            Add(item, CheckKind::MissingTemplate,
-                "no template " + fileName +
-                    " in the resource folder; generation shows \"Unable to open template "
-                    "file: " +
-                    fileName + "\" and leaves the object's text out");
-            return;
-        }
-        bool childrenDone = false;
-        const std::vector<TemplateStep>& steps = t->followed;
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            const TemplateStep& step = steps[k];
-            if (step.kind == TemplateStep::IfLevel) {
-                if (step.level > level) k = step.skipTo - 1;
-                continue;
-            }
-            if (step.kind == TemplateStep::IfMoreLinks) {
-                if (IsKind(item->Next(), NODE_LINK)) k = step.skipTo - 1;
-                continue;
-            }
-            if (step.index == MACRO_LINKS) {
-                if (childrenDone) continue;  // the same children again: nothing new to find
-                childrenDone = true;
-                for (const SiteItem* c = item->FirstChild(); c; c = c->Next()) {
-                    if (IsKind(c, NODE_PAGE) || depth >= kMaxNesting) continue;
-                    Expand(c, level + 1, depth + 1);
-                }
-            } else {
-                Picture(item, *node, step.index,
-                        PictureOfAssignment(step.index, step.text, *node, properties_));
-            }
-        }
-    }
-
-    void Picture(const SiteItem* item, const CNode& node, int index, const MacroPicture& p) {
-        if (p.kind != MacroPicture::File) return;
-        std::string shown = p.path;
-        if (index != MACRO_LINE && index != MACRO_BGIMAGE && index != MACRO_BULLET &&
-            shown.size() >= 4 && EndsWithNoCase(shown, ".map")) {
-            shown = MapPicture(item, p.path);
-        }
-        LookFor(shown, item);
-        MissingAlt(item, node, index, p);
-    }
-
-    // The picture generation shows for an image map (the map file itself when it cannot be
-    // read), after reporting the map's skipped lines once.
-    std::string MapPicture(const SiteItem* item, const std::string& path) {
-        auto it = maps_.find(path);
-        if (it == maps_.end()) {
-            std::optional<CheckedMap> map;
-            std::string text;
-            if (files_.ReadText(path, text)) {
-                map.emplace();
-                map->picture = path;
-                std::string folder;
-                std::size_t number = 0;
-                for (const ImageMapLine& line : ReadImageMapLines(text)) {
-                    ++number;
-                    if (line.kind == ImageMapLine::Folder) {
-                        folder.assign(line.text);
-                    } else if (line.kind == ImageMapLine::Picture) {
-                        folder.append(line.text);
-                        map->picture = folder;
-                    } else if (line.kind == ImageMapLine::Skipped && !IsBlank(line.text) &&
-                               (line.text.front() != '#' || line.text.starts_with("#$"))) {
-                        map->skipped.emplace_back(number, std::string(line.text));
-                    }
-                }
-                for (const auto& [n, line] : map->skipped) {
-                    std::string shownLine = line;
-                    if (!shownLine.empty() && shownLine.back() == '\r') shownLine.pop_back();
-                    Add(item, CheckKind::BadImageMapLine,
-                        "line " + std::to_string(n) + " of the image map " + path + ", " +
-                            Quoted(shownLine) +
-                            ", is skipped by generation: only \"rect\", \"#$PATH:\" and "
-                            "\"#$GIF:\" lines count");
-                }
-            }
-            it = maps_.emplace(path, std::move(map)).first;
-        }
-        if (!it->second && looked_.insert(path).second) {
-            Add(item, CheckKind::MissingPicture,
-                "the image map " + path +
-                    " is not in the resource folder; generation logs \"*** Unable to open Image "
-                    "Map file: " +
-                    path + "\" and shows the map file as a picture, which it cannot copy");
-        }
-        return it->second ? it->second->picture : path;
-    }
-
-    // A picture the run puts on its copy list: looked for once, as the copy step looks for it.
-    void LookFor(const std::string& path, const SiteItem* item) {
-        // Most objects show the pictures the objects before them showed.
-        for (const std::string& recent : recentlyLooked_) {
-            if (recent == path) return;
-        }
-        recentlyLooked_[recentNext_++ % recentlyLooked_.size()] = path;
-        if (!looked_.insert(path).second) return;
-        const std::optional<std::filesystem::path> found = files_.FindForRead(path);
-        std::error_code ec;
-        if (found && !std::filesystem::is_directory(*found, ec)) return;
-        Add(item, CheckKind::MissingPicture,
-            path +
-                " is not in the resource folder (looked up without regard to case); "
-                "generation refers to it and logs \"Unable to open " +
-                path + " for read.\"");
-    }
-
-    void MissingAlt(const SiteItem* item, const CNode& node, int index, const MacroPicture& p) {
-        if (index == MACRO_IMAGE) {
-            const std::string alt =
-                gen_.ConvertText(node.m_strName, node.m_nType == NODE_LINK, true);
-            if (!IsBlank(alt)) return;
-            Add(item, CheckKind::MissingAlt,
-                "the picture " + p.path +
-                    " gets an empty ALT text, as the object's title is empty; "
-                    "generate with --accessible or give the object a title");
-            return;
-        }
-        if (index != MACRO_LINE && index != MACRO_BULLET) return;
-        // The same picture once: --accessible mends them all.
-        if (!altReported_.insert(std::to_string(index) + p.path).second) return;
-        Add(item, CheckKind::MissingAlt,
-            std::string(index == MACRO_LINE ? "the line image " : "the link bullet ") + p.path +
-                " gets no ALT text; generate with --accessible to give it an empty one");
     }
 
     // ---- Order ------------------------------------------------------------------------------
@@ -739,6 +394,7 @@ class SiteChecker {
     };
 
     std::vector<CheckFinding> findings_;
+    ExpansionCheck expansion_{properties_, files_, gen_, findings_};
     std::vector<PageInfo> pages_;                                   // in tree order
     std::unordered_map<std::string, std::size_t> pageFiles_;        // file name -> first page
     std::unordered_map<std::string, const SiteItem*> foldedPages_;  // lowercase stem -> page
@@ -753,19 +409,6 @@ class SiteChecker {
     std::string file_;      // the page file a reference names
     std::string lastFile_;  // the last one looked up, and its page
     std::size_t lastTarget_ = kNoPage;
-    std::unordered_map<std::string, std::optional<CheckedTemplate>> templates_;
-    std::unordered_map<std::string, std::optional<CheckedMap>> maps_;
-    std::unordered_set<std::string> looked_;  // pictures looked for
-    std::array<std::string, 8> recentlyLooked_;
-    std::size_t recentNext_ = 0;
-    // The template of the last object of each kind, by its template name.
-    struct LastTemplate {
-        std::string name;
-        const CheckedTemplate* found = nullptr;
-        bool known = false;
-    };
-    std::array<LastTemplate, 3> lastTemplate_;
-    std::unordered_set<std::string> altReported_;
 };
 
 }  // namespace
