@@ -1,173 +1,20 @@
 #include "editor/FindPane.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPainter>
 #include <QSettings>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "editor/FindResults.h"
 #include "platform/qt/QtText.h"
 #include "site/PageNames.h"
 
 namespace folio {
 
 namespace {
-
-// The role that carries where the match lies on the line a row shows (a QPoint: begin, end).
-constexpr int kMarkRole = Qt::UserRole + 1;
-// How much of a long line a row shows around its match.
-constexpr std::size_t kContextBefore = 40;
-constexpr std::size_t kShownLength = 200;
-
-enum Column { kObjectColumn, kFieldColumn, kLineColumn, kColumnCount };
-
-}  // namespace
-
-// The rows of the result list: the matches of a search, or after a replacement the objects it
-// skipped, each with the reason. Texts are read from the site when a row is shown.
-class FindResultsModel final : public QAbstractTableModel {
-  public:
-    struct Row {
-        SiteMatch match;
-        QString note;  // instead of the line: why a replacement skipped the object
-    };
-
-    explicit FindResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : kColumnCount;
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        static const char* const kTitles[] = {"Object", "Field", "Line"};
-        return QString::fromLatin1(kTitles[section]);
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount()) return {};
-        const Row& row = rows_[static_cast<std::size_t>(index.row())];
-        const SiteMatch& m = row.match;
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-            switch (index.column()) {
-                case kObjectColumn:
-                    return ToQt(TagPath(m.item));
-                case kFieldColumn:
-                    return QString::fromLatin1(FieldName(m.field));
-                default:
-                    return row.note.isEmpty() ? ShownLine(m).first : row.note;
-            }
-        }
-        if (role == kMarkRole && index.column() == kLineColumn && row.note.isEmpty()) {
-            return ShownLine(m).second;
-        }
-        return {};
-    }
-
-    void Clear() {
-        beginResetModel();
-        rows_.clear();
-        objects_ = 0;
-        endResetModel();
-    }
-    void Append(const std::vector<SiteMatch>& matches) {
-        if (matches.empty()) return;
-        const int first = rowCount();
-        beginInsertRows({}, first, first + static_cast<int>(matches.size()) - 1);
-        for (const SiteMatch& m : matches) {
-            if (rows_.empty() || rows_.back().match.item != m.item) ++objects_;
-            rows_.push_back({m, {}});
-        }
-        endInsertRows();
-    }
-    void AppendNote(const SiteMatch& where, const QString& note) {
-        beginInsertRows({}, rowCount(), rowCount());
-        rows_.push_back({where, note});
-        endInsertRows();
-    }
-    const Row& At(int row) const { return rows_[static_cast<std::size_t>(row)]; }
-    std::size_t Objects() const { return objects_; }
-
-  private:
-    // The line of the match, cut around it when it is long, and where the match lies on it.
-    static std::pair<QString, QPoint> ShownLine(const SiteMatch& m) {
-        const MatchLine line = LineOfMatch(FieldText(*m.item, m.field), m.span);
-        std::size_t from = 0;
-        QString prefix;
-        if (line.mark.begin > kContextBefore + 3) {
-            from = line.mark.begin - kContextBefore;
-            prefix = QStringLiteral("...");
-        }
-        std::string_view shown = line.text.substr(from, kShownLength);
-        QString text = prefix + ToQt(shown);
-        if (from + shown.size() < line.text.size()) text += QStringLiteral("...");
-        const auto at = [&](std::size_t offset) {
-            return static_cast<int>(std::min(offset - from, shown.size()) +
-                                    static_cast<std::size_t>(prefix.size()));
-        };
-        return {text, QPoint(at(line.mark.begin), at(line.mark.end))};
-    }
-
-    std::vector<Row> rows_;
-    std::size_t objects_ = 0;
-};
-
-namespace {
-
-// Paints the line of a result with its match highlighted.
-class MarkedLineDelegate final : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const QVariant mark = index.data(kMarkRole);
-        if (!mark.isValid()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-
-        const QPoint m = mark.toPoint();
-        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget)
-                            .adjusted(2, 0, -2, 0);
-        const QString parts[] = {text.left(m.x()), text.mid(m.x(), m.y() - m.x()), text.mid(m.y())};
-        const bool selected = opt.state & QStyle::State_Selected;
-        painter->save();
-        painter->setClipRect(r);
-        int x = r.left();
-        for (int i = 0; i < 3; ++i) {
-            QFont font = opt.font;
-            font.setBold(i == 1);
-            painter->setFont(font);
-            const QFontMetrics metrics(font);
-            const int width = metrics.horizontalAdvance(parts[i]);
-            const QRect part(x, r.top(), width, r.height());
-            if (i == 1 && !selected) {
-                painter->fillRect(part, opt.palette.brush(QPalette::Highlight));
-                painter->setPen(opt.palette.color(QPalette::HighlightedText));
-            } else {
-                painter->setPen(
-                    opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-            }
-            painter->drawText(part, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                              parts[i]);
-            x += width;
-        }
-        painter->restore();
-    }
-};
 
 // A label with its field as buddy and the field named by the label's text.
 QLabel* Label(const QString& text, QWidget* field) {

@@ -64,6 +64,7 @@ class MainWindow final : public QMainWindow,
 
   private:
     enum class Pane { Tree, Title, Body, Preview };
+    static constexpr int kRecentFiles = 4;
 
     bool RunDocumentProperties(CDocProperties& properties) override;
     bool RunObjectProperties(CDocInfo& info, CDocProperties& defaults) override;
@@ -71,18 +72,10 @@ class MainWindow final : public QMainWindow,
     void ShowObject(const SiteItem* item) override;
     bool ApplyReplacement(const ReplacePlan& plan) override;
 
-    void CreateActions();
-    void CreateMenus();
-    void CreateToolBar();
-    void CreateStatusBar();
-    // The "Preview" dock, its two View menu items, and where it was left the last time.
-    void CreatePreview();
     // Size, place and splitters as the last window left them (QSettings), or on the first start
     // as much of the usual size as the screen holds.
     void RestoreLayout();
     void SaveLayout() const;
-    QAction* Make(const QString& name, const QString& text, const QString& prompt,
-                  const QString& tooltip = {});
     // Enables the commands of the pane that has the focus, in one place.
     void UpdateActions();
     // Undo and Redo name the step they take back or make again.
@@ -94,18 +87,30 @@ class MainWindow final : public QMainWindow,
     void FocusChanged(QWidget* now);
     void CyclePane(int step);
     QTextEdit* FocusedEditor() const;
+    void Generate();
+    void InsertObject(std::int32_t kind);
+    void Convert();
 
-    // Whether the open site may be replaced: stores the editors and asks to save a modified
-    // site (Yes, No, Cancel).
+    // MainWindowActions.cpp: every action made once, and what it does.
+    void CreateActions();
+    QAction* Make(const QString& name, const QString& text, const QString& prompt,
+                  const QString& tooltip = {});
+
+    // MainWindowMenus.cpp: where the actions show.
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    // The "Preview" dock, its two View menu items, and where it was left the last time.
+    void CreatePreview();
+
+    // MainWindowFiles.cpp. Whether the open site may be replaced: stores the editors and asks
+    // to save a modified site (Yes, No, Cancel).
     bool MaybeSave();
     // After an open or a save: the message of a failure, or the new name, recent list and title.
     bool TookFile(bool ok, const std::string& error, const std::filesystem::path& path);
     void Open();
     bool Save();
     bool SaveAs();
-    void Generate();
-    void InsertObject(std::int32_t kind);
-    void Convert();
     void AddRecent(const std::filesystem::path& path);
     void ShowRecent();
 
