@@ -17,6 +17,7 @@
 
 #include "platform/Messages.h"
 #include "platform/win/EmulatedWinSystem.h"
+#include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 
 namespace {
@@ -129,8 +130,8 @@ int main(int argc, char** argv) {
         const double cpuStart = cpuNow();
         const auto start = std::chrono::steady_clock::now();
         HKey key;
-        if (sys->RegOpenKey(HKEY_LOCAL_MACHINE, folio::setup::kSharedDllsKey, KEY_QUERY_VALUE,
-                            key) != ERROR_SUCCESS) {
+        if (sys->RegOpenKey(HKEY_LOCAL_MACHINE, folio::win::kSharedDllsKey, KEY_QUERY_VALUE, key) !=
+            ERROR_SUCCESS) {
             return 1;
         }
         RegValue value;

@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "setup/InstallJournal.h"
+#include "record/InstallJournal.h"
 
 namespace {
 
 using folio::fuzz::Check;
-using namespace folio::setup;
+using namespace folio::record;
 
 // A log as setup writes one, for the intents to be placed in.
 constexpr std::string_view kLog =

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "setup/UninstallLog.h"
+#include "record/UninstallLog.h"
 
 namespace {
 
 using folio::fuzz::Check;
-using folio::setup::kLogLineMax;
-using folio::setup::LogLineKind;
+using folio::record::kLogLineMax;
+using folio::record::LogLineKind;
 
 // True when `part` lies within `whole`'s characters and ends where `whole` ends.
 bool IsTailOf(std::string_view part, std::string_view whole) {
@@ -25,14 +25,14 @@ bool IsTailOf(std::string_view part, std::string_view whole) {
 }
 
 void CheckClassified(std::string_view line) {
-    const folio::setup::LogLine l = folio::setup::ClassifyLogLine(line);
+    const folio::record::LogLine l = folio::record::ClassifyLogLine(line);
     Check(IsTailOf(l.argument, line), "argument outside its line");
     Check(l.argument.size() < line.size() || l.argument.empty(), "argument is the whole line");
     const char first = line.empty() ? '\0' : line.front();
     const bool known = first == 'i' || first == 'f' || first == 'k' || first == 'd' || first == 'p';
     Check((l.kind == LogLineKind::None) == !known, "kind does not follow the first letter");
     if (l.kind != LogLineKind::File) return;
-    const std::string_view path = folio::setup::OrdinaryFilePath(l.argument);
+    const std::string_view path = folio::record::OrdinaryFilePath(l.argument);
     Check(IsTailOf(path, l.argument), "file path outside its argument");
     if (!path.empty()) {
         Check(l.argument[0] == '0' && l.argument[2] == '0', "file with flags taken as ordinary");
@@ -44,7 +44,7 @@ void CheckClassified(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const folio::setup::UninstallLogContents log = folio::setup::ReadUninstallLog(input);
+    const folio::record::UninstallLogContents log = folio::record::ReadUninstallLog(input);
 
     Check(log.empty == input.empty(), "empty flag wrong");
     Check(log.productLine.size() <= kLogLineMax, "product line longer than one read");

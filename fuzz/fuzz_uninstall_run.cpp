@@ -22,7 +22,7 @@
 #include "FuzzCheck.h"
 #include "platform/FileIo.h"
 #include "platform/win/EmulatedWinSystem.h"
-#include "setup/Install.h"
+#include "platform/win/SystemKeys.h"
 #include "uninstall/Uninstaller.h"
 
 namespace {
@@ -62,7 +62,7 @@ void Put(EmulatedWinSystem& sys, const std::string& path, const std::string& byt
 
 void Count(EmulatedWinSystem& sys, const std::string& path, Dword count) {
     HKey key;
-    sys.RegCreateKey(HKEY_LOCAL_MACHINE, folio::setup::kSharedDllsKey, KEY_ALL_ACCESS, key);
+    sys.RegCreateKey(HKEY_LOCAL_MACHINE, folio::win::kSharedDllsKey, KEY_ALL_ACCESS, key);
     sys.RegSetValue(key, path, RegValue::Dw(count));
     sys.RegCloseKey(key);
 }
@@ -140,14 +140,14 @@ struct Template {
         sys->RegCreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other Vendor\\Product", KEY_ALL_ACCESS,
                           key);
         sys->RegCloseKey(key);
-        sys->RegCreateKey(HKEY_LOCAL_MACHINE, std::string(folio::setup::kUninstallKey) + "\\Demo",
+        sys->RegCreateKey(HKEY_LOCAL_MACHINE, std::string(folio::win::kUninstallKey) + "\\Demo",
                           KEY_ALL_ACCESS, key);
         sys->RegSetValue(key, "DisplayName", RegValue::Sz("Demo"));
         sys->RegCloseKey(key);
         Put(*sys, dest + "\\.UnInst.inf",
             Text("Demo\ndir " + dest + "\ndir " + dest + "\\bin\nfile 0 0 " + dest +
                  "\\bin\\b.exe\nfile 0 0 " + dest + "\\a.txt\nfile 0 1 " + kSystemLib + "\ninc " +
-                 kSystemLib + "\nkey HKEY_LOCAL_MACHINE " + folio::setup::kUninstallKey +
+                 kSystemLib + "\nkey HKEY_LOCAL_MACHINE " + folio::win::kUninstallKey +
                  "\\Demo\n"));
         host = dir / "host.txt";
         std::ofstream(host) << "the host's file\n";

@@ -4,12 +4,14 @@
 #include <cctype>
 
 #include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
 #include "platform/win/VersionInfo.h"
-#include "setup/ProgmanClient.h"
+#include "record/ProgmanClient.h"
 
 namespace folio::setup {
 
 using namespace folio::win;
+using namespace folio::record;
 
 namespace {
 
@@ -283,7 +285,7 @@ bool SetupRun::OpenLog() {
             StopUnrecorded(journal_->Path(), e);
             return false;
         }
-        return Log(script_.productName) && Log("dir " + destDir_);
+        return Log(script_.productName) && Log(DirLine(destDir_));
     }
     return true;
 }
@@ -440,7 +442,7 @@ int SetupRun::CreateRegistryKey(HKey root, std::string_view path) {
         } else if (open != ERROR_FILE_NOT_FOUND) {
             return 0;
         }
-        const std::string line = "key " + RootName(root) + " " + sub;
+        const std::string line = KeyLine(RootName(root), sub);
         std::optional<std::uint64_t> mark;
         if (open != ERROR_SUCCESS) {
             mark = Intend({}, line);
@@ -474,7 +476,7 @@ int SetupRun::SetRegistryString(HKey root, std::string_view path, std::string_vi
         sys_.RegCloseKey(key);
         return 0;
     }
-    const bool logged = Log("key " + RootName(root) + " " + std::string(path));
+    const bool logged = Log(KeyLine(RootName(root), path));
     if (!logged) sys_.RegDeleteValue(key, name);
     sys_.RegCloseKey(key);
     return logged ? 1 : 0;
@@ -540,7 +542,7 @@ Dword SetupRun::CopyVersionedFile(Dword flags, std::string_view srcName, std::st
             } else {
                 JournalGuard guard;
                 guard.kind = JournalGuard::Kind::Aside;
-                asideMark = Intend(guard, "aside " + cur);
+                asideMark = Intend(guard, AsideLine(cur));
                 if (logFailed_) return VIF_CANNOTDELETE;  // the run is being stopped
                 aside = AsideName(cur);
                 sys_.DeleteFile(*aside);  // left by a stopped run whose copy was done
@@ -611,7 +613,7 @@ int SetupRun::IncrementSharedCount(std::string_view path) {
     JournalGuard guard;
     guard.kind = JournalGuard::Kind::Count;
     if (hadValue) guard.count = old.AsDword();
-    const auto mark = Intend(guard, "inc " + std::string(path));
+    const auto mark = Intend(guard, CounterLine(path));
     if (logFailed_) {
         sys_.RegCloseKey(key);
         return 0;
@@ -624,7 +626,7 @@ int SetupRun::IncrementSharedCount(std::string_view path) {
         sys_.RegCloseKey(key);
         return 0;
     }
-    if (!Log("inc " + std::string(path))) {
+    if (!Log(CounterLine(path))) {
         // The raise cannot be recorded: undo it.
         if (hadValue) {
             sys_.RegSetValue(key, path, old);
@@ -691,10 +693,10 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
         // announced and the run stopped, the uninstaller would remove it when empty.
         FileStamp unused;
         if (StampOf(fileDir_, unused) != JournalGuard::Before::Present) {
-            const auto mark = Intend({}, "dir " + fileDir_);
+            const auto mark = Intend({}, DirLine(fileDir_));
             if (logFailed_) return false;
             if (sys_.CreateDirectory(fileDir_) == ERROR_SUCCESS) {
-                if (!Log("dir " + fileDir_)) {
+                if (!Log(DirLine(fileDir_))) {
                     sys_.RemoveDirectory(fileDir_);
                     return false;
                 }
@@ -709,8 +711,7 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
                                sys_.GetFileAttributes(*dest) != INVALID_FILE_ATTRIBUTES;
     // The copy is announced with what tells it apart from what was there: the target's stamp
     // before and the source's, which the copy keeps.
-    const std::string fileLine =
-        "file " + std::to_string(m.shared) + " " + std::to_string(m.system) + " " + *dest;
+    const std::string fileLine = FileLine(m.shared, m.system, *dest);
     JournalGuard guard;
     guard.kind = JournalGuard::Kind::Copy;
     guard.before = StampOf(*dest, guard.old);
@@ -794,8 +795,7 @@ bool SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
             return false;
         }
     }
-    const std::string logged =
-        "file " + std::to_string(shared) + " " + std::to_string(system) + " " + *dest;
+    const std::string logged = FileLine(shared, system, *dest);
     if (!Log(logged)) {
         if (copied) sys_.DeleteFile(*dest);
         return false;
@@ -818,7 +818,7 @@ void SetupRun::InstallShortcut(const SetupModule&, const SetupFile& f, const std
                        "; no item is made for " + dest + ".");
             return;
         }
-        if (!Log("pmngr " + groupName_ + "@" + f.linkName)) return;
+        if (!Log(ProgmanLine(groupName_, f.linkName))) return;
         // An item goes into the current group: without its own group shown, it would land in
         // another one.
         if (PmCreateGroup(sys_, sink_, groupName_)) PmAddItem(sys_, sink_, f.linkName, dest);
@@ -833,15 +833,15 @@ void SetupRun::InstallShortcut(const SetupModule&, const SetupFile& f, const std
         (f.linkKind == 1 ? userProgramFolderDir_ : programFolderDir_) + "\\" + groupName_;
     const auto shortcut = Compose(folder + "\\" + f.linkName + ".lnk", "the shortcut");
     if (!shortcut) return;
-    if (!Log("dir " + folder)) return;
+    if (!Log(DirLine(folder))) return;
     sys_.CreateDirectory(folder);
     JournalGuard guard;
     guard.kind = JournalGuard::Kind::Make;
     guard.before = StampOf(*shortcut, guard.old);
-    Intend(guard, "file 0 0 " + *shortcut);
+    Intend(guard, FileLine(0, 0, *shortcut));
     if (logFailed_) return;
     CreateShellLink(dest, *shortcut, script_.productName);
-    if (!Log("file 0 0 " + *shortcut)) sys_.DeleteFile(*shortcut);
+    if (!Log(FileLine(0, 0, *shortcut))) sys_.DeleteFile(*shortcut);
 }
 
 }  // namespace folio::setup

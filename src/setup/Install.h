@@ -10,9 +10,9 @@
 
 #include "platform/Messages.h"
 #include "platform/win/WinSystem.h"
-#include "setup/InstallJournal.h"
+#include "record/InstallJournal.h"
+#include "record/UninstallLog.h"
 #include "setup/SetupScript.h"
-#include "setup/UninstallLog.h"
 
 namespace folio::setup {
 
@@ -43,11 +43,6 @@ inline constexpr win::Dword VIFF_DONTDELETEOLD = 2;
 // The names of the bits set in `bits`, back to back, in the order the failure message lists
 // them (VIF_CANNOTDELETE has no name there).
 std::string VifBitNames(win::Dword bits);
-
-inline constexpr const char* kSharedDllsKey =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-inline constexpr const char* kUninstallKey =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 enum InstallType : int { kTypical = 0, kMinimum = 1, kCustom = 2 };
 
@@ -160,12 +155,12 @@ class SetupRun {
     // cannot be written the run is stopped with a message, as for a log that cannot be written
     // (LogFailed), and the change must not be made; with `diskFull`, a full disk is told there
     // instead and the run goes on. Nothing, and no harm, for a single step without a log.
-    std::optional<std::uint64_t> Intend(const JournalGuard& guard, const std::string& line,
+    std::optional<std::uint64_t> Intend(const record::JournalGuard& guard, const std::string& line,
                                         bool* diskFull = nullptr);
     // Gives up an intent whose change was not made or not logged as announced.
     void GiveUp(std::optional<std::uint64_t> mark);
     // Whether `path` exists, with its stamp when it does.
-    JournalGuard::Before StampOf(std::string_view path, FileStamp& stamp);
+    record::JournalGuard::Before StampOf(std::string_view path, record::FileStamp& stamp);
     void InstallShortcut(const SetupModule& m, const SetupFile& f, const std::string& dest);
 
     win::WinSystem& sys_;
@@ -177,8 +172,8 @@ class SetupRun {
     std::string programDir_, programFolderDir_, userProgramFolderDir_, windowsDir_, systemDir_;
     std::string destDir_, groupName_;
     std::string sourceDir_, fileDir_, existingDir_;
-    std::optional<UninstallLogWriter> log_;
-    std::optional<JournalWriter> journal_;
+    std::optional<record::UninstallLogWriter> log_;
+    std::optional<record::JournalWriter> journal_;
     bool rebootNeeded_ = false;
     bool logFailed_ = false;
     int fileCount_ = 0;

@@ -9,11 +9,11 @@
 
 #include "platform/Messages.h"
 #include "platform/win/WinSystem.h"
+#include "record/LogFormat.h"
 
 namespace folio::setup {
 
-// Every name and path of the installer fits 259 characters and its terminating zero.
-inline constexpr std::size_t kMaxPath = 259;
+using record::kMaxPath;
 // One read of a script line yields at most this many characters, its LF included.
 inline constexpr std::size_t kScriptLineMax = 779;
 // The quote character of the script's text fields.

@@ -7,15 +7,15 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
-#include "setup/Install.h"
-#include "setup/InstallJournal.h"
-#include "setup/ProgmanClient.h"
-#include "setup/UninstallLog.h"
+#include "platform/win/SystemKeys.h"
+#include "record/InstallJournal.h"
+#include "record/ProgmanClient.h"
+#include "record/UninstallLog.h"
 
 namespace folio::uninstall {
 
 using namespace folio::win;
-using setup::LogLineKind;
+using record::LogLineKind;
 
 namespace {
 
@@ -56,7 +56,7 @@ UninstallArguments ParseUninstallArguments(const std::vector<std::string>& args)
 
 bool DecrementSharedCount(WinSystem& sys, std::string_view path) {
     HKey key;
-    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, std::string(setup::kSharedDllsKey) + "\\",
+    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, std::string(kSharedDllsKey) + "\\",
                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
                        key) != ERROR_SUCCESS) {
         return false;
@@ -139,15 +139,15 @@ bool RemoveProgmanItem(WinSystem& sys, Console& console, std::string_view text) 
     const std::string_view group = text.substr(0, at);
     const std::string_view item = text.substr(at + 1);
     ConsoleSink sink(console);
-    const bool deleted = setup::PmDeleteItem(sys, sink, group, item) != 0;
-    if (setup::PmGroupIsEmpty(sys, group)) setup::PmDeleteGroup(sys, sink, group);
+    const bool deleted = record::PmDeleteItem(sys, sink, group, item) != 0;
+    if (record::PmGroupIsEmpty(sys, group)) record::PmDeleteGroup(sys, sink, group);
     return deleted;
 }
 
 namespace {
 
-using setup::FileStamp;
-using setup::JournalGuard;
+using record::FileStamp;
+using record::JournalGuard;
 
 // One step of the replay: a line of the log, or an intent of the journal that a stopped setup
 // never logged, with what must be checked before it is taken back.
@@ -158,8 +158,7 @@ struct ReplayStep {
 
 std::optional<Dword> SharedCount(WinSystem& sys, std::string_view path) {
     HKey key;
-    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_QUERY_VALUE, key) !=
-        ERROR_SUCCESS) {
+    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_QUERY_VALUE, key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     RegValue value;
@@ -172,11 +171,11 @@ std::optional<Dword> SharedCount(WinSystem& sys, std::string_view path) {
 // The log's lines, last first, with the pending intents at the places their lines would have
 // had. A set-aside copy is put back after the removal of the new copy that shares its place,
 // never before: the new copy would still be there, and the old one dropped.
-std::vector<ReplayStep> ReplayOrder(const setup::UninstallLogContents& log,
-                                    const std::vector<setup::PendingIntent>& pending) {
-    std::vector<const setup::PendingIntent*> intents;
+std::vector<ReplayStep> ReplayOrder(const record::UninstallLogContents& log,
+                                    const std::vector<record::PendingIntent>& pending) {
+    std::vector<const record::PendingIntent*> intents;
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) intents.push_back(&*it);
-    auto putBack = [](const setup::PendingIntent* p) {
+    auto putBack = [](const record::PendingIntent* p) {
         return p->guard.kind == JournalGuard::Kind::Aside;
     };
     std::stable_sort(intents.begin(), intents.end(), [&](const auto* a, const auto* b) {
@@ -216,9 +215,16 @@ bool MadeByProduct(WinSystem& sys, const JournalGuard& g, std::string_view path)
 
 bool SameText(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
+// A file line's argument (empty for any other line).
+std::string_view FileArgument(std::string_view line) {
+    return record::ArgumentOf(line, LogLineKind::File).value_or(std::string_view{});
+}
+
 // The file or folder an intent's line names (the reader has checked its shape).
 std::string_view IntentTarget(std::string_view line) {
-    if (line.starts_with("file ")) return line.substr(std::min<std::size_t>(9, line.size()));
+    if (const auto file = record::ArgumentOf(line, LogLineKind::File)) {
+        return record::FilePathPlace(*file);
+    }
     const std::size_t space = line.find(' ');
     return space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
 }
@@ -253,7 +259,7 @@ bool ThroughLink(WinSystem& sys, std::string_view path) {
 }  // namespace
 
 IntentScope IntentScopeFor(WinSystem& sys, std::string_view logFile,
-                           const setup::UninstallLogContents& log) {
+                           const record::UninstallLogContents& log) {
     IntentScope scope;
     // The log's folder as a full path: the log may be named from the current directory.
     std::string full(logFile);
@@ -271,23 +277,22 @@ IntentScope IntentScopeFor(WinSystem& sys, std::string_view logFile,
     scope.windowsDir = sys.GetWindowsDirectory();
     scope.systemDir = sys.GetSystemDirectory();
     for (const std::string& line : log.lines) {
-        const setup::LogLine l = setup::ClassifyLogLine(line);
-        if (l.kind == LogLineKind::Directory && line.starts_with("dir ")) {
-            scope.loggedFolders.emplace_back(l.argument);
+        if (const auto folder = record::ArgumentOf(line, LogLineKind::Directory)) {
+            scope.loggedFolders.emplace_back(*folder);
         }
     }
     const std::string_view product =
         std::string_view(log.productLine).substr(0, log.productLine.find('\n'));
-    scope.registration = std::string(setup::kUninstallKey) + "\\" + std::string(product);
+    scope.registration = std::string(kUninstallKey) + "\\" + std::string(product);
     scope.levelsAboveAreSetups = sys.GetOsKind() == OS_NT351;
     return scope;
 }
 
-bool IntentInScope(const IntentScope& scope, const setup::PendingIntent& intent,
+bool IntentInScope(const IntentScope& scope, const record::PendingIntent& intent,
                    const std::vector<std::string>& countedCopies) {
     const std::string_view line = intent.line;
-    if (line.starts_with("key ")) {
-        const std::string_view key = line.substr(4);
+    if (const auto keyArgument = record::ArgumentOf(line, LogLineKind::Key)) {
+        const std::string_view key = *keyArgument;
         const std::string_view machine = "HKEY_LOCAL_MACHINE ";
         if (!key.starts_with(machine)) return false;
         const std::string_view path = key.substr(machine.size());
@@ -320,7 +325,7 @@ bool IntentInScope(const IntentScope& scope, const setup::PendingIntent& intent,
                    std::any_of(countedCopies.begin(), countedCopies.end(),
                                [&](const std::string& p) { return SameText(p, path); });
         case JournalGuard::Kind::Copy:
-            return inDestination || (inSystem && !setup::IsOrdinaryFile(line.substr(5)));
+            return inDestination || (inSystem && !record::IsOrdinaryFile(FileArgument(line)));
         case JournalGuard::Kind::Make: {
             // A shortcut, in the program folder that the log names before it.
             const std::string_view folder = FolderOf(path);
@@ -332,17 +337,17 @@ bool IntentInScope(const IntentScope& scope, const setup::PendingIntent& intent,
     return false;
 }
 
-std::vector<setup::PendingIntent> IntentsInScope(WinSystem& sys, Console& console,
-                                                 const IntentScope& scope,
-                                                 std::vector<setup::PendingIntent> pending) {
-    std::vector<setup::PendingIntent> kept;
+std::vector<record::PendingIntent> IntentsInScope(WinSystem& sys, Console& console,
+                                                  const IntentScope& scope,
+                                                  std::vector<record::PendingIntent> pending) {
+    std::vector<record::PendingIntent> kept;
     std::vector<std::string> countedCopies;  // shared files whose copy may be taken back
-    for (setup::PendingIntent& p : pending) {
-        const bool isKey = p.line.starts_with("key ");
+    for (record::PendingIntent& p : pending) {
+        const bool isKey = record::ArgumentOf(p.line, LogLineKind::Key).has_value();
         const std::string_view path = IntentTarget(p.line);
         bool ok = IntentInScope(scope, p, countedCopies) && (isKey || !ThroughLink(sys, path));
         if (ok && p.guard.kind == JournalGuard::Kind::Aside) {
-            ok = !ThroughLink(sys, setup::AsideName(path));
+            ok = !ThroughLink(sys, record::AsideName(path));
         }
         if (!ok) {
             console.Write(
@@ -353,8 +358,8 @@ std::vector<setup::PendingIntent> IntentsInScope(WinSystem& sys, Console& consol
         }
         // A counter is taken back only with the copy it was raised for, and only when that copy
         // is there.
-        if (p.guard.kind == JournalGuard::Kind::Copy && !setup::IsOrdinaryFile(p.line.substr(5)) &&
-            MadeByProduct(sys, p.guard, path)) {
+        if (p.guard.kind == JournalGuard::Kind::Copy &&
+            !record::IsOrdinaryFile(FileArgument(p.line)) && MadeByProduct(sys, p.guard, path)) {
             countedCopies.emplace_back(path);
         }
         kept.push_back(std::move(p));
@@ -366,16 +371,17 @@ namespace {
 
 class Replayer {
   public:
-    Replayer(WinSystem& sys, Console& console, setup::JournalWriter& journal,
-             const setup::JournalContents& progress)
+    Replayer(WinSystem& sys, Console& console, record::JournalWriter& journal,
+             const record::JournalContents& progress)
         : sys_(sys), console_(console), journal_(journal), progress_(progress) {}
 
     // Carries out step `index`; true when it is finished and need not be tried again.
     bool Run(std::size_t index, const ReplayStep& step) {
         if (step.guard && step.guard->kind == JournalGuard::Kind::Aside) {
-            return !step.line.starts_with("aside ") || PutBack(IntentTarget(step.line));
+            return !step.line.starts_with(record::kAsideKeyword) ||
+                   PutBack(IntentTarget(step.line));
         }
-        const setup::LogLine l = setup::ClassifyLogLine(step.line);
+        const record::LogLine l = record::ClassifyLogLine(step.line);
         switch (l.kind) {
             case LogLineKind::Counter:
                 return l.argument.empty() || Lower(index, step.guard, l.argument);
@@ -400,7 +406,7 @@ class Replayer {
     // A copy that a stopped setup had set aside: back in its place when that is empty (the new
     // copy never came, or was the product's and is gone); otherwise it is no longer needed.
     bool PutBack(std::string_view path) {
-        const std::string aside = setup::AsideName(path);
+        const std::string aside = record::AsideName(path);
         if (sys_.GetFileAttributes(aside) == INVALID_FILE_ATTRIBUTES) return true;
         if (sys_.GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
             return sys_.MoveFile(aside, path) == ERROR_SUCCESS;
@@ -413,15 +419,15 @@ class Replayer {
     // back, even when the record of its setting aside was lost.
     void PutBackWhatTheCopyReplaced(const JournalGuard& g, std::string_view argument) {
         if (g.kind != JournalGuard::Kind::Copy || g.before != JournalGuard::Before::Present ||
-            argument.size() < 4) {
+            argument.size() < record::kFileFlagsLength) {
             return;
         }
-        const std::string_view file = argument.substr(4);
-        const std::string aside = setup::AsideName(file);
+        const std::string_view file = record::FilePathPlace(argument);
+        const std::string aside = record::AsideName(file);
         FileInfo info;
         if (sys_.GetFileAttributes(file) != INVALID_FILE_ATTRIBUTES ||
             sys_.GetFileAttributesEx(aside, info) != ERROR_SUCCESS ||
-            setup::FileStamp{info.size, info.lastWrite} != g.old) {
+            record::FileStamp{info.size, info.lastWrite} != g.old) {
             return;
         }
         sys_.MoveFile(aside, file);
@@ -447,10 +453,10 @@ class Replayer {
     }
 
     bool DeleteFile(const std::optional<JournalGuard>& guard, std::string_view argument) {
-        const bool ordinary = setup::IsOrdinaryFile(argument);
-        if (!ordinary && (!guard || argument.size() < 4)) return true;
+        const bool ordinary = record::IsOrdinaryFile(argument);
+        if (!ordinary && (!guard || argument.size() < record::kFileFlagsLength)) return true;
         const std::string_view file =
-            ordinary ? setup::OrdinaryFilePath(argument) : argument.substr(4);
+            ordinary ? record::OrdinaryFilePath(argument) : record::FilePathPlace(argument);
         // What a copy stopped half-way left beside the file goes in any case.
         if (guard) RemoveTemporariesOf(sys_, file);
         if (!ordinary) {
@@ -476,8 +482,8 @@ class Replayer {
 
     WinSystem& sys_;
     Console& console_;
-    setup::JournalWriter& journal_;
-    const setup::JournalContents& progress_;
+    record::JournalWriter& journal_;
+    const record::JournalContents& progress_;
 };
 
 }  // namespace
@@ -501,7 +507,7 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
         console.ReadChar();
         return kExitNoLog;
     }
-    const setup::UninstallLogContents log = setup::ReadUninstallLog(FromTextMode(bytes));
+    const record::UninstallLogContents log = record::ReadUninstallLog(FromTextMode(bytes));
     console.Write("This program will uninstall " + log.productLine +
                   "\n\nPress Y and [ENTER] to uninstall or just [ENTER] to abort.");
     const int answer = console.ReadChar();
@@ -514,12 +520,12 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
 
     // The journal: what a stopped setup did without logging it, and how far an earlier,
     // stopped uninstall got.
-    setup::JournalWriter journal(sys, setup::JournalPathFor(logFile));
+    record::JournalWriter journal(sys, record::JournalPathFor(logFile));
     std::string journalBytes;
-    setup::JournalContents progress;
+    record::JournalContents progress;
     const Dword journalError = sys.ReadFile(journal.Path(), journalBytes, kOwnFile);
     if (journalError == ERROR_SUCCESS) {
-        progress = setup::ReadJournal(journalBytes);
+        progress = record::ReadJournal(journalBytes);
     } else if (journalError == ERROR_CANT_ACCESS_FILE) {
         console.Write(journal.Path() + " is a symbolic link and is not used.\n");
     }
@@ -534,16 +540,16 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
     }
     const std::vector<ReplayStep> replay =
         ReplayOrder(log, IntentsInScope(sys, console, IntentScopeFor(sys, logFile, log),
-                                        setup::PendingIntents(bytes, progress)));
+                                        record::PendingIntents(bytes, progress)));
 
     // The product's own Uninstall registration (its key, its values, and on NT 3.51 the levels
     // above it that setup made) goes last, just before the log: a product that is half removed
     // still shows in the Add/Remove list and can be removed from there again.
     auto oneLine = [](std::string_view text) { return text.substr(0, text.find('\n')); };
-    const std::string registration = "HKEY_LOCAL_MACHINE " + std::string(setup::kUninstallKey) +
-                                     "\\" + std::string(oneLine(log.productLine));
+    const std::string registration = "HKEY_LOCAL_MACHINE " + std::string(kUninstallKey) + "\\" +
+                                     std::string(oneLine(log.productLine));
     auto isRegistration = [&](const ReplayStep& step) {
-        const setup::LogLine l = setup::ClassifyLogLine(step.line);
+        const record::LogLine l = record::ClassifyLogLine(step.line);
         if (l.kind != LogLineKind::Key) return false;
         const std::string_view key = oneLine(l.argument);
         auto under = [](std::string_view inner, std::string_view outer) {

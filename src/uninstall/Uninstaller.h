@@ -9,8 +9,8 @@
 
 #include "platform/Messages.h"
 #include "platform/win/WinSystem.h"
-#include "setup/InstallJournal.h"
-#include "setup/UninstallLog.h"
+#include "record/InstallJournal.h"
+#include "record/UninstallLog.h"
 
 namespace folio::uninstall {
 
@@ -67,20 +67,20 @@ struct IntentScope {
     bool levelsAboveAreSetups = false;       // the keys above it are made by setup (NT 3.51)
 };
 IntentScope IntentScopeFor(win::WinSystem& sys, std::string_view logFile,
-                           const setup::UninstallLogContents& log);
+                           const record::UninstallLogContents& log);
 // Whether a pending intent's line is one that setup writes in `scope`: a folder inside the
 // destination or the system folder; a copy in the destination, or a counted one in the system
 // folder; a counter raised for one of `countedCopies` (the counted copies announced before it);
 // an existing copy set aside where setup looks for one; a shortcut in a logged folder; the
 // product's registration or, on Windows NT 3.51, a level above it that setup made there.
-bool IntentInScope(const IntentScope& scope, const setup::PendingIntent& intent,
+bool IntentInScope(const IntentScope& scope, const record::PendingIntent& intent,
                    const std::vector<std::string>& countedCopies);
 // The intents of `pending` in scope that reach no file through a symbolic link; each other one
 // is reported on the console. The counted copies are those announced that are there now with
 // their source's size and time.
-std::vector<setup::PendingIntent> IntentsInScope(win::WinSystem& sys, Console& console,
-                                                 const IntentScope& scope,
-                                                 std::vector<setup::PendingIntent> pending);
+std::vector<record::PendingIntent> IntentsInScope(win::WinSystem& sys, Console& console,
+                                                  const IntentScope& scope,
+                                                  std::vector<record::PendingIntent> pending);
 
 // The longest key path the uninstaller acts on.
 inline constexpr std::size_t kMaxKeyPath = 263;

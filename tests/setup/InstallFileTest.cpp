@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/FileIo.h"
 #include "platform/win/FaultInjectingWinSystem.h"
+#include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 
 namespace fs = std::filesystem;
@@ -197,7 +198,8 @@ TEST(CopyVersionedFile, CopyFailuresMapToBits) {
                   bits);
         EXPECT_EQ(fx.sink.messages, std::vector<std::string>{"Copy failed."});
         EXPECT_EQ(fx.Read("C:\\Dest\\a.txt"), "old");
-        EXPECT_EQ(fx.sys->GetFileAttributes(AsideName("C:\\Dest\\a.txt")), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(fx.sys->GetFileAttributes(record::AsideName("C:\\Dest\\a.txt")),
+                  INVALID_FILE_ATTRIBUTES);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/FileIo.h"
 #include "platform/win/FaultInjectingWinSystem.h"
+#include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "QtTestSupport.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "setup/ProgmanClient.h"
+#include "record/ProgmanClient.h"
 #include "setup/wizard/SetupGui.h"
 #include "setup/wizard/SetupWindows.h"
 

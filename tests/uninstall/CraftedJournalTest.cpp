@@ -9,7 +9,8 @@
 #include "ProductStage.h"
 #include "platform/FileIo.h"
 #include "platform/win/EmulatedWinSystem.h"
-#include "setup/InstallJournal.h"
+#include "platform/win/SystemKeys.h"
+#include "record/InstallJournal.h"
 
 namespace folio::uninstall {
 namespace {
@@ -26,7 +27,7 @@ std::string StampText(EmulatedWinSystem& sys, const std::string& path) {
 
 std::optional<Dword> CountOf(EmulatedWinSystem& sys, const std::string& path) {
     HKey key;
-    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_READ, key)) return {};
+    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_READ, key)) return {};
     RegValue v;
     const Dword e = sys.RegQueryValue(key, path, v);
     sys.RegCloseKey(key);
@@ -43,9 +44,8 @@ struct Victims {
         put(systemFile, "a system file");
         put(counted, "another product's library");
         HKey key;
-        EXPECT_EQ(
-            sys().RegCreateKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_ALL_ACCESS, key),
-            ERROR_SUCCESS);
+        EXPECT_EQ(sys().RegCreateKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
+                  ERROR_SUCCESS);
         sys().RegSetValue(key, counted, RegValue::Dw(2));
         sys().RegCloseKey(key);
         EXPECT_EQ(sys().RegCreateKey(HKEY_LOCAL_MACHINE, vendorKey, KEY_ALL_ACCESS, key),
@@ -90,7 +90,7 @@ void AppendToJournal(Stage& stage, const std::string& records) {
     std::string sealed;
     for (std::size_t pos = 0; pos < records.size();) {
         const std::size_t lf = records.find('\n', pos);
-        sealed += setup::SealedRecord(std::string_view(records).substr(pos, lf - pos)) + "\n";
+        sealed += record::SealedRecord(std::string_view(records).substr(pos, lf - pos)) + "\n";
         pos = lf + 1;
     }
     ASSERT_EQ(stage.sys->WriteFile(path, ToTextMode(sealed), WinSystem::WriteMode::Append),
@@ -138,7 +138,7 @@ TEST(CraftedJournal, RemovesTheProductAndNothingElse) {
          "outside the product's folders"},
         {"a key above every product's registration",
          [](Victims&) {
-             return "I 0 - key HKEY_LOCAL_MACHINE " + std::string(setup::kUninstallKey) + "\n";
+             return "I 0 - key HKEY_LOCAL_MACHINE " + std::string(win::kUninstallKey) + "\n";
          },
          "outside the product's folders"},
         {"an aside put back over a missing file elsewhere",
@@ -248,7 +248,7 @@ TEST(CraftedJournal, ALoweringIsAnnouncedOnTheDiskFirst) {
                              WinSystem::WriteMode::Replace),
               ERROR_SUCCESS);
     HKey key;
-    ASSERT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_ALL_ACCESS, key),
+    ASSERT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
               ERROR_SUCCESS);
     sys->RegSetValue(key, "C:\\s.dll", RegValue::Dw(3));
     sys->RegCloseKey(key);
@@ -277,16 +277,16 @@ TEST(CraftedJournal, TheOldCopyComesBackAfterTheNewOneGoes) {
         put("C:\\D\\.UnInst.inf", ToTextMode(log));
         put("C:\\D\\f.txt.~old.tmp", "old");
         put("C:\\D\\f.txt", "the new copy");
-        setup::JournalWriter journal(*sys, "C:\\D\\.UnInst.jnl");
-        setup::JournalGuard copy;
-        copy.kind = setup::JournalGuard::Kind::Copy;
-        copy.before = setup::JournalGuard::Before::Present;
+        record::JournalWriter journal(*sys, "C:\\D\\.UnInst.jnl");
+        record::JournalGuard copy;
+        copy.kind = record::JournalGuard::Kind::Copy;
+        copy.before = record::JournalGuard::Before::Present;
         copy.old = {3, 1};
         FileInfo info;
         ASSERT_EQ(sys->GetFileAttributesEx("C:\\D\\f.txt", info), ERROR_SUCCESS);
-        copy.source = setup::FileStamp{info.size, info.lastWrite};
-        setup::JournalGuard aside;
-        aside.kind = setup::JournalGuard::Kind::Aside;
+        copy.source = record::FileStamp{info.size, info.lastWrite};
+        record::JournalGuard aside;
+        aside.kind = record::JournalGuard::Kind::Aside;
         std::uint64_t mark = 0;
         const std::uint64_t size = ToTextMode(log).size();
         ASSERT_EQ(journal.Intend(size, copy, "file 0 0 C:\\D\\f.txt", mark), ERROR_SUCCESS);

@@ -9,6 +9,7 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/win/EmulatedWinSystem.h"
+#include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +27,7 @@ using win::test::ScratchDir;
 
 Dword SharedCount(WinSystem& sys, const std::string& path) {
     HKey key;
-    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_QUERY_VALUE, key)) return 0;
+    if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_QUERY_VALUE, key)) return 0;
     RegValue v;
     const Dword e = sys.RegQueryValue(key, path, v);
     sys.RegCloseKey(key);
@@ -79,8 +80,8 @@ TEST_P(EndToEnd, InstallAndRemoveTheExampleProduct) {
                   INVALID_FILE_ATTRIBUTES);
     }
     HKey key;
-    ASSERT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE,
-                              std::string(setup::kUninstallKey) + "\\Folio Demo", KEY_READ, key),
+    ASSERT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, std::string(win::kUninstallKey) + "\\Folio Demo",
+                              KEY_READ, key),
               ERROR_SUCCESS);
     RegValue command;
     ASSERT_EQ(sys->RegQueryValue(key, "UninstallString", command), ERROR_SUCCESS);

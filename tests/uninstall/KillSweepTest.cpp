@@ -10,6 +10,7 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/win/FaultInjectingWinSystem.h"
+#include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"
 
@@ -77,7 +78,7 @@ TEST_P(KilledUninstall, FinishesWhenRunAgain) {
             HKey key;
             const bool registered =
                 stage.sys->RegOpenKey(HKEY_LOCAL_MACHINE,
-                                      std::string(setup::kUninstallKey) + "\\Folio Demo", KEY_READ,
+                                      std::string(win::kUninstallKey) + "\\Folio Demo", KEY_READ,
                                       key) == ERROR_SUCCESS;
             if (registered) stage.sys->RegCloseKey(key);
             const bool programThere =

@@ -15,6 +15,7 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/win/FaultInjectingWinSystem.h"
+#include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"
 
@@ -41,7 +42,7 @@ inline void AnotherProductSharesTheSystemLibrary(EmulatedWinSystem& sys) {
     win::test::WriteHost(host, win::test::BuildImage(older));
     fs::last_write_time(host, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
     HKey key;
-    ASSERT_EQ(sys.RegCreateKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_ALL_ACCESS, key),
+    ASSERT_EQ(sys.RegCreateKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
               ERROR_SUCCESS);
     sys.RegSetValue(key, target, RegValue::Dw(1));
     sys.RegCloseKey(key);

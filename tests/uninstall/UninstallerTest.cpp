@@ -5,8 +5,9 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FileIo.h"
+#include "platform/win/SystemKeys.h"
+#include "record/InstallJournal.h"
 #include "setup/Install.h"
-#include "setup/InstallJournal.h"
 #include "uninstall/Uninstaller.h"
 
 namespace folio::uninstall {
@@ -57,14 +58,14 @@ class Replay : public ::testing::Test {
     }
     void SetCount(const std::string& path, Dword count) {
         HKey key;
-        ASSERT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_ALL_ACCESS, key),
+        ASSERT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
                   ERROR_SUCCESS);
         sys->RegSetValue(key, path, RegValue::Dw(count));
         sys->RegCloseKey(key);
     }
     std::optional<Dword> Count(const std::string& path) {
         HKey key;
-        if (sys->RegOpenKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_READ, key)) return {};
+        if (sys->RegOpenKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_READ, key)) return {};
         RegValue v;
         const Dword e = sys->RegQueryValue(key, path, v);
         sys->RegCloseKey(key);
@@ -226,7 +227,7 @@ TEST_F(Replay, CountersThatAreNotFourBytes) {
     for (const RegValue& v : values) {
         ASSERT_EQ(sys->WriteFile("C:\\odd.dll", "x", WinSystem::WriteMode::Replace), ERROR_SUCCESS);
         HKey key;
-        ASSERT_EQ(sys->RegCreateKey(HKEY_LOCAL_MACHINE, setup::kSharedDllsKey, KEY_ALL_ACCESS, key),
+        ASSERT_EQ(sys->RegCreateKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
                   ERROR_SUCCESS);
         sys->RegSetValue(key, "C:\\odd.dll", v);
         DecrementSharedCount(*sys, "C:\\odd.dll");
@@ -240,7 +241,7 @@ TEST_F(Replay, CountersThatAreNotFourBytes) {
 }
 
 TEST_F(Replay, RegistryKeys) {
-    const std::string base = std::string(setup::kUninstallKey) + "\\Product";
+    const std::string base = std::string(win::kUninstallKey) + "\\Product";
     HKey key;
     ASSERT_EQ(sys->RegCreateKey(HKEY_LOCAL_MACHINE, base, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     sys->RegSetValue(key, "DisplayName", RegValue::Sz("Product"));
@@ -265,7 +266,7 @@ TEST_F(Replay, RegistryKeys) {
              "\\DisplayName\n");
     EXPECT_EQ(Run("y\n"), kExitDone);
     EXPECT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, base, KEY_READ, key), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, setup::kUninstallKey, KEY_READ, key),
+    EXPECT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, win::kUninstallKey, KEY_READ, key),
               ERROR_SUCCESS);
     sys->RegCloseKey(key);
 }
@@ -358,7 +359,7 @@ class KilledAtFirstDelete final : public WinSystemWrapper {
 // The product's Uninstall registration goes last: an uninstall stopped early leaves the product
 // in the Add/Remove list, and a second run finishes the job.
 TEST_F(Replay, TheRegistrationGoesLastSoAStoppedUninstallCanBeRepeated) {
-    const std::string product = std::string(setup::kUninstallKey) + "\\Demo";
+    const std::string product = std::string(win::kUninstallKey) + "\\Demo";
     HKey key;
     ASSERT_EQ(sys->RegCreateKey(HKEY_LOCAL_MACHINE, product, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     sys->RegSetValue(key, "DisplayName", RegValue::Sz("Demo"));
@@ -399,7 +400,7 @@ TEST_F(Replay, PendingIntentsOfTheJournal) {
     auto stamp = [&](const std::string& path) {
         FileInfo info;
         EXPECT_EQ(sys->GetFileAttributesEx(path, info), ERROR_SUCCESS) << path;
-        return setup::FileStamp{info.size, info.lastWrite};
+        return record::FileStamp{info.size, info.lastWrite};
     };
     ASSERT_EQ(sys->CreateDirectory("C:\\D"), ERROR_SUCCESS);
     ASSERT_EQ(sys->CreateDirectory("C:\\D\\bin"), ERROR_SUCCESS);
@@ -414,36 +415,36 @@ TEST_F(Replay, PendingIntentsOfTheJournal) {
     WriteLog(log);
     const std::uint64_t size = ToTextMode(log).size();
 
-    setup::JournalWriter journal(*sys, "C:\\.UnInst.jnl");
+    record::JournalWriter journal(*sys, "C:\\.UnInst.jnl");
     std::uint64_t mark = 0;
-    auto intend = [&](setup::JournalGuard g, const std::string& line) {
+    auto intend = [&](record::JournalGuard g, const std::string& line) {
         ASSERT_EQ(journal.Intend(size, g, line, mark), ERROR_SUCCESS);
     };
-    setup::JournalGuard always;
+    record::JournalGuard always;
     intend(always, "dir C:\\D\\bin");
-    setup::JournalGuard copied;
-    copied.kind = setup::JournalGuard::Kind::Copy;
+    record::JournalGuard copied;
+    copied.kind = record::JournalGuard::Kind::Copy;
     copied.source = stamp("C:\\D\\bin\\new.exe");
     intend(copied, "file 0 0 C:\\D\\bin\\new.exe");  // copied: goes
-    setup::JournalGuard notCopied = copied;
-    notCopied.before = setup::JournalGuard::Before::Present;
+    record::JournalGuard notCopied = copied;
+    notCopied.before = record::JournalGuard::Before::Present;
     notCopied.old = stamp("C:\\D\\old.txt");
-    notCopied.source = setup::FileStamp{1, 2};
+    notCopied.source = record::FileStamp{1, 2};
     intend(notCopied, "file 0 0 C:\\D\\old.txt");  // still the one before: stays
-    setup::JournalGuard made;
-    made.kind = setup::JournalGuard::Kind::Make;
+    record::JournalGuard made;
+    made.kind = record::JournalGuard::Kind::Make;
     intend(made, "file 0 0 C:\\D\\made.lnk");  // made: goes
-    setup::JournalGuard unchanged = made;
-    unchanged.before = setup::JournalGuard::Before::Present;
+    record::JournalGuard unchanged = made;
+    unchanged.before = record::JournalGuard::Before::Present;
     unchanged.old = stamp("C:\\D\\kept.lnk");
     intend(unchanged, "file 0 0 C:\\D\\kept.lnk");  // as it was: stays
     intend(made, "file 0 0 C:\\D\\never.lnk");      // never made: the usual report
     // A counter is raised for a shared file copied just before; the copy stays, counted.
-    setup::JournalGuard sharedCopy;
-    sharedCopy.kind = setup::JournalGuard::Kind::Copy;
+    record::JournalGuard sharedCopy;
+    sharedCopy.kind = record::JournalGuard::Kind::Copy;
     sharedCopy.source = stamp("C:\\D\\raised.dll");
-    setup::JournalGuard counted;
-    counted.kind = setup::JournalGuard::Kind::Count;
+    record::JournalGuard counted;
+    counted.kind = record::JournalGuard::Kind::Count;
     counted.count = 2;
     intend(sharedCopy, "file 1 0 C:\\D\\raised.dll");
     intend(counted, "inc C:\\D\\raised.dll");  // raised from 2 to 3: lowered
@@ -451,8 +452,8 @@ TEST_F(Replay, PendingIntentsOfTheJournal) {
     sharedCopy.source = stamp("C:\\D\\unraised.dll");
     intend(sharedCopy, "file 1 0 C:\\D\\unraised.dll");
     intend(counted, "inc C:\\D\\unraised.dll");  // never raised: untouched
-    setup::JournalGuard aside;
-    aside.kind = setup::JournalGuard::Kind::Aside;
+    record::JournalGuard aside;
+    aside.kind = record::JournalGuard::Kind::Aside;
     intend(aside, "aside C:\\D\\put.dll");  // set aside, never replaced: back
     intend(always, "dir C:\\D\\gone");
     ASSERT_EQ(journal.Cancel(mark), ERROR_SUCCESS);  // given up: not replayed
@@ -486,7 +487,7 @@ TEST_F(Replay, ARepeatedRunGoesOnWhereTheStoppedOneWas) {
         SetCount("C:\\s.dll", count);
         // Replayed last line first: step 0 the counter, step 1 the file.
         WriteLog("Demo\nfile 0 0 C:\\a.txt\ninc C:\\s.dll\n");
-        setup::JournalWriter journal(*sys, "C:\\.UnInst.jnl");
+        record::JournalWriter journal(*sys, "C:\\.UnInst.jnl");
         ASSERT_EQ(journal.Lower(0, lowered), ERROR_SUCCESS);
         ASSERT_EQ(journal.Done(1), ERROR_SUCCESS);  // the file's step, finished before
         EXPECT_EQ(Run("y\n\n"), kExitDone);

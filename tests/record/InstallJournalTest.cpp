@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "platform/FileIo.h"
-#include "setup/InstallJournal.h"
+#include "record/InstallJournal.h"
 
-namespace folio::setup {
+namespace folio::record {
 namespace {
 
 using Before = JournalGuard::Before;
@@ -224,4 +224,4 @@ TEST(PendingIntents, AnEmptyLogStillPlacesThemAfterItsFirstLine) {
 }
 
 }  // namespace
-}  // namespace folio::setup
+}  // namespace folio::record

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "setup/UninstallLog.h"
+#include "platform/FileIo.h"
+#include "record/UninstallLog.h"
 
-namespace folio::setup {
+namespace folio::record {
 namespace {
 
 using namespace folio::win;
@@ -101,5 +102,65 @@ TEST(UninstallLog, WriterAppendsInTextMode) {
     EXPECT_EQ(bytes, "Product\r\ndir C:\\P\r\n");
 }
 
+// Every line setup writes, through the writer and back through the reader: the kind and
+// argument the uninstaller acts on, and the bytes on disk.
+TEST(UninstallLog, EveryLineKindReadsBackAsWritten) {
+    const struct Case {
+        std::string line;
+        LogLineKind kind;
+        const char* argument;
+        const char* disk;
+    } cases[] = {
+        {DirLine("C:\\P"), LogLineKind::Directory, "C:\\P", "dir C:\\P"},
+        {FileLine(0, 0, "C:\\P\\a b.txt"), LogLineKind::File, "0 0 C:\\P\\a b.txt",
+         "file 0 0 C:\\P\\a b.txt"},
+        {FileLine(1, 1, "C:\\W\\s.dll"), LogLineKind::File, "1 1 C:\\W\\s.dll",
+         "file 1 1 C:\\W\\s.dll"},
+        {CounterLine("C:\\W\\s.dll"), LogLineKind::Counter, "C:\\W\\s.dll", "inc C:\\W\\s.dll"},
+        {KeyLine("HKEY_LOCAL_MACHINE", "SOFTWARE\\P"), LogLineKind::Key,
+         "HKEY_LOCAL_MACHINE SOFTWARE\\P", "key HKEY_LOCAL_MACHINE SOFTWARE\\P"},
+        {ProgmanLine("Group", "Item"), LogLineKind::Progman, "Group@Item", "pmngr Group@Item"},
+    };
+    win::test::ScratchDir dir;
+    auto sys = win::test::NewRoot(dir, OS_NT4);
+    UninstallLogWriter writer(*sys, "C:\\.UnInst.inf");
+    bool empty = false;
+    ASSERT_EQ(writer.Open(empty), ERROR_SUCCESS);
+    ASSERT_EQ(writer.WriteLine("Product"), ERROR_SUCCESS);
+    std::string expected = "Product\r\n";
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.line, c.disk);
+        const LogLine l = ClassifyLogLine(c.line);
+        EXPECT_EQ(l.kind, c.kind) << c.line;
+        EXPECT_EQ(l.argument, c.argument) << c.line;
+        EXPECT_EQ(ArgumentOf(c.line, c.kind), std::optional<std::string_view>(c.argument));
+        ASSERT_EQ(writer.WriteLine(c.line), ERROR_SUCCESS);
+        expected += std::string(c.disk) + "\r\n";
+    }
+    std::string bytes;
+    ASSERT_EQ(sys->ReadFile("C:\\.UnInst.inf", bytes), ERROR_SUCCESS);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(writer.Size(), expected.size());
+
+    const UninstallLogContents log = ReadUninstallLog(FromTextMode(bytes));
+    EXPECT_EQ(log.productLine, "Product\n");
+    ASSERT_EQ(log.lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(log.lines[i], cases[std::size(cases) - 1 - i].line);
+    }
+}
+
+TEST(UninstallLog, ArgumentOfWantsTheWholeKeyword) {
+    // The uninstaller's replay goes by the first letter; the journal's checks and the intents'
+    // scope go by the whole keyword.
+    EXPECT_EQ(ArgumentOf("dragons", LogLineKind::Directory), std::nullopt);
+    EXPECT_EQ(ArgumentOf("dir", LogLineKind::Directory), std::nullopt);
+    EXPECT_EQ(ArgumentOf("dir ", LogLineKind::Directory), std::optional<std::string_view>(""));
+    EXPECT_EQ(ArgumentOf("file 0 0 C:\\a", LogLineKind::Directory), std::nullopt);
+    EXPECT_EQ(ArgumentOf("Product", LogLineKind::None), std::nullopt);
+    EXPECT_EQ(FilePathPlace("1 0 C:\\a"), "C:\\a");
+    EXPECT_EQ(FilePathPlace("1 0"), "");
+}
+
 }  // namespace
-}  // namespace folio::setup
+}  // namespace folio::record

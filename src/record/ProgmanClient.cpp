@@ -1,8 +1,8 @@
-#include "setup/ProgmanClient.h"
+#include "record/ProgmanClient.h"
 
 #include <cstdlib>
 
-namespace folio::setup {
+namespace folio::record {
 
 using namespace folio::win;
 
@@ -188,4 +188,4 @@ int PmDeleteItem(WinSystem& sys, MessageSink& console, std::string_view group,
     return 1;
 }
 
-}  // namespace folio::setup
+}  // namespace folio::record

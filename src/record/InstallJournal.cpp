@@ -1,4 +1,4 @@
-#include "setup/InstallJournal.h"
+#include "record/InstallJournal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,9 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
-#include "setup/SetupScript.h"
+#include "record/UninstallLog.h"
 
-namespace folio::setup {
+namespace folio::record {
 
 using namespace folio::win;
 
@@ -250,10 +250,11 @@ bool IntentFitsGuard(const JournalGuard& guard, std::string_view line) {
         if (!line.starts_with(prefix)) return std::nullopt;
         return line.substr(prefix.size());
     };
+    auto argument = [&line](LogLineKind kind) { return ArgumentOf(line, kind); };
     switch (guard.kind) {
         case JournalGuard::Kind::Always: {
-            if (const auto path = after("dir ")) return IsWindowsPath(*path);
-            const auto key = after("key ");
+            if (const auto path = argument(LogLineKind::Directory)) return IsWindowsPath(*path);
+            const auto key = argument(LogLineKind::Key);
             if (!key) return false;
             const std::size_t space = key->find(' ');
             if (space == std::string_view::npos) return false;
@@ -267,22 +268,23 @@ bool IntentFitsGuard(const JournalGuard& guard, std::string_view line) {
                                 [](char c) { return static_cast<unsigned char>(c) < 0x20; });
         }
         case JournalGuard::Kind::Aside: {
-            const auto path = after("aside ");
+            const auto path = after(kAsideKeyword);
             return path && IsWindowsPath(*path);
         }
         case JournalGuard::Kind::Count: {
-            const auto path = after("inc ");
+            const auto path = argument(LogLineKind::Counter);
             return path && IsWindowsPath(*path);
         }
         case JournalGuard::Kind::Make: {
-            const auto path = after("file 0 0 ");
+            const auto path = after(FileLine(0, 0, {}));
             return path && IsWindowsPath(*path);
         }
         case JournalGuard::Kind::Copy: {
-            const auto rest = after("file ");
-            return rest && rest->size() > 4 && ((*rest)[0] == '0' || (*rest)[0] == '1') &&
-                   (*rest)[1] == ' ' && ((*rest)[2] == '0' || (*rest)[2] == '1') &&
-                   (*rest)[3] == ' ' && IsWindowsPath(rest->substr(4));
+            const auto rest = argument(LogLineKind::File);
+            return rest && rest->size() > kFileFlagsLength &&
+                   ((*rest)[0] == '0' || (*rest)[0] == '1') && (*rest)[1] == ' ' &&
+                   ((*rest)[2] == '0' || (*rest)[2] == '1') && (*rest)[3] == ' ' &&
+                   IsWindowsPath(FilePathPlace(*rest));
         }
     }
     return false;
@@ -404,4 +406,4 @@ std::vector<PendingIntent> PendingIntents(std::string_view logDisk,
     return pending;
 }
 
-}  // namespace folio::setup
+}  // namespace folio::record

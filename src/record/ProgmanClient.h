@@ -11,7 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/win/WinSystem.h"
 
-namespace folio::setup {
+namespace folio::record {
 
 // The command buffers of the conversations: group commands and the item deletion, and the
 // item commands of setup. A command must fit with its terminating zero.
@@ -46,4 +46,4 @@ int PmDeleteGroup(win::WinSystem& sys, MessageSink& console, std::string_view gr
 int PmDeleteItem(win::WinSystem& sys, MessageSink& console, std::string_view group,
                  std::string_view item);
 
-}  // namespace folio::setup
+}  // namespace folio::record

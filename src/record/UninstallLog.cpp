@@ -1,12 +1,43 @@
-#include "setup/UninstallLog.h"
+#include "record/UninstallLog.h"
 
 #include <algorithm>
 
 #include "platform/FileIo.h"
 
-namespace folio::setup {
+namespace folio::record {
 
 using namespace folio::win;
+
+namespace {
+
+std::string Line(LogLineKind kind, std::string_view argument) {
+    std::string line(KeywordOf(kind));
+    line += argument;
+    return line;
+}
+
+}  // namespace
+
+std::string DirLine(std::string_view folder) { return Line(LogLineKind::Directory, folder); }
+
+std::string FileLine(int shared, int system, std::string_view path) {
+    return Line(LogLineKind::File, std::to_string(shared) + " " + std::to_string(system) + " ") +
+           std::string(path);
+}
+
+std::string CounterLine(std::string_view path) { return Line(LogLineKind::Counter, path); }
+
+std::string KeyLine(std::string_view root, std::string_view keyPath) {
+    return Line(LogLineKind::Key, std::string(root) + " " + std::string(keyPath));
+}
+
+std::string ProgmanLine(std::string_view group, std::string_view item) {
+    return Line(LogLineKind::Progman, std::string(group) + kProgmanSeparator + std::string(item));
+}
+
+std::string AsideLine(std::string_view path) {
+    return std::string(kAsideKeyword) + std::string(path);
+}
 
 Dword UninstallLogWriter::Open(bool& empty) {
     if (const Dword e = sys_.WriteFile(path_, "", WinSystem::WriteMode::Append)) return e;
@@ -32,32 +63,31 @@ Dword UninstallLogWriter::WriteLine(std::string_view line) {
 }
 
 LogLine ClassifyLogLine(std::string_view line) {
-    auto after = [&](std::size_t offset) {
-        return offset < line.size() ? line.substr(offset) : std::string_view{};
-    };
     if (line.empty()) return {};
-    switch (line.front()) {
-        case 'i':
-            return {LogLineKind::Counter, after(4)};
-        case 'f':
-            return {LogLineKind::File, after(5)};
-        case 'k':
-            return {LogLineKind::Key, after(4)};
-        case 'd':
-            return {LogLineKind::Directory, after(4)};
-        case 'p':
-            return {LogLineKind::Progman, after(6)};
-        default:
-            return {};
+    for (const LogLineFormat& f : kLogLineFormats) {
+        if (line.front() != f.keyword.front()) continue;
+        const std::size_t offset = f.keyword.size();
+        return {f.kind, offset < line.size() ? line.substr(offset) : std::string_view{}};
     }
+    return {};
+}
+
+std::optional<std::string_view> ArgumentOf(std::string_view line, LogLineKind kind) {
+    const std::string_view keyword = KeywordOf(kind);
+    if (keyword.empty() || !line.starts_with(keyword)) return std::nullopt;
+    return line.substr(keyword.size());
 }
 
 bool IsOrdinaryFile(std::string_view arg) {
-    return arg.size() >= 4 && arg[0] == '0' && arg[2] == '0';
+    return arg.size() >= kFileFlagsLength && arg[0] == '0' && arg[2] == '0';
 }
 
 std::string_view OrdinaryFilePath(std::string_view arg) {
-    return IsOrdinaryFile(arg) ? arg.substr(4) : std::string_view{};
+    return IsOrdinaryFile(arg) ? arg.substr(kFileFlagsLength) : std::string_view{};
+}
+
+std::string_view FilePathPlace(std::string_view arg) {
+    return arg.substr(std::min(kFileFlagsLength, arg.size()));
 }
 
 UninstallLogContents ReadUninstallLog(std::string_view text) {
@@ -91,4 +121,4 @@ UninstallLogContents ReadUninstallLog(std::string_view text) {
     return log;
 }
 
-}  // namespace folio::setup
+}  // namespace folio::record

@@ -5,13 +5,13 @@
 
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "setup/ProgmanClient.h"
+#include "record/ProgmanClient.h"
 
-namespace folio::setup {
+namespace folio::record {
 namespace {
 
 using namespace folio::win;
-using test::RecordingSink;
+using setup::test::RecordingSink;
 
 // Records every execute and answers requests with a fixed reply.
 class RecordingProgman : public WinSystemWrapper {
@@ -157,4 +157,4 @@ TEST(ProgmanClient, NamesThatWouldBreakACommandAreNotSent) {
 }
 
 }  // namespace
-}  // namespace folio::setup
+}  // namespace folio::record

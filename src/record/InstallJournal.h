@@ -30,10 +30,9 @@
 #include <vector>
 
 #include "platform/win/WinSystem.h"
+#include "record/LogFormat.h"
 
-namespace folio::setup {
-
-inline constexpr const char* kJournalFileName = ".UnInst.jnl";
+namespace folio::record {
 
 // The journal that goes with a log: beside it, named as the log with ".jnl" for ".inf".
 std::string JournalPathFor(std::string_view logPath);
@@ -144,4 +143,4 @@ struct PendingIntent {
 // record as done.
 std::vector<PendingIntent> PendingIntents(std::string_view logDisk, const JournalContents& journal);
 
-}  // namespace folio::setup
+}  // namespace folio::record

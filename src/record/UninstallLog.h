@@ -1,19 +1,26 @@
 // The uninstall log (.UnInst.inf): what setup changed, one line per change, replayed in reverse
-// by uninstall.
+// by uninstall. Its lines are made and read here, in the layout of LogFormat.h.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/win/WinSystem.h"
+#include "record/LogFormat.h"
 
-namespace folio::setup {
+namespace folio::record {
 
-inline constexpr const char* kLogFileName = ".UnInst.inf";
-// One read of a log line by the uninstaller yields at most this many characters.
-inline constexpr std::size_t kLogLineMax = 1039;
+// The lines setup writes, without their line end.
+std::string DirLine(std::string_view folder);
+std::string FileLine(int shared, int system, std::string_view path);
+std::string CounterLine(std::string_view path);
+std::string KeyLine(std::string_view root, std::string_view keyPath);
+std::string ProgmanLine(std::string_view group, std::string_view item);
+// The journal's announcement of a copy set aside; never a log line.
+std::string AsideLine(std::string_view path);
 
 // Appends lines to the log inside the Windows system, each in text mode with one write.
 class UninstallLogWriter {
@@ -33,15 +40,16 @@ class UninstallLogWriter {
     std::uint64_t size_ = 0;
 };
 
-enum class LogLineKind { None, Counter, File, Key, Directory, Progman };
-
 struct LogLine {
     LogLineKind kind = LogLineKind::None;
     std::string_view argument;  // the text after the keyword and its space
 };
 
-// Tells a line's kind by its first letter; the argument follows at the keyword's fixed offset.
+// Tells a line's kind by its first letter; the argument follows at the keyword's length.
 LogLine ClassifyLogLine(std::string_view line);
+// The argument of a line that begins with the whole keyword of `kind`, as setup writes it;
+// nothing for any other line.
+std::optional<std::string_view> ArgumentOf(std::string_view line, LogLineKind kind);
 
 // Whether a file line names an ordinary file, which the uninstaller deletes: the first and third
 // characters of its argument (the two flags) are the digit 0 and a path place follows them.
@@ -49,6 +57,9 @@ bool IsOrdinaryFile(std::string_view fileArgument);
 // An ordinary file line's path, from the argument's fifth character on (it may be empty); empty
 // for other file lines.
 std::string_view OrdinaryFilePath(std::string_view fileArgument);
+// A file line argument's path place, after its flags, whatever they say (empty when the
+// argument is shorter).
+std::string_view FilePathPlace(std::string_view fileArgument);
 
 struct UninstallLogContents {
     bool empty = true;        // the log held nothing at all
@@ -63,4 +74,4 @@ struct UninstallLogContents {
 // Reads a log's text as it is in memory (LF line ends).
 UninstallLogContents ReadUninstallLog(std::string_view text);
 
-}  // namespace folio::setup
+}  // namespace folio::record
