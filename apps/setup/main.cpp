@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"typical", "minimum", "custom"}));
     app.add_option("--select", select, "Modules to tick for a custom installation (1 = top box)")
         ->delimiter(',')
-        ->check(CLI::Range(1, 10));
+        ->check(CLI::Range(1, static_cast<int>(setup::kModuleBoxes)));
     app.add_option("--folder", folder, "Program folder or Program Manager group");
     try {
         app.parse(argc, argv);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
                           : type == "custom" ? setup::kCustom
                                              : setup::kTypical;
     if (!select.empty()) {
-        std::array<int, 10> ticks{};
+        setup::ModuleTicks ticks{};
         for (int n : select) ticks[static_cast<std::size_t>(n - 1)] = 1;
         choices.ticks = ticks;
     }

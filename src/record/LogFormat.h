@@ -11,12 +11,22 @@
 //   pmngr <group>@<item>              a Program Manager item setup added
 // The uninstaller tells a line's kind by its first letter alone and takes the argument from the
 // keyword's length on, whatever the letters between say.
+//
+// The registry keys an installation writes under are the system's own (SystemKeys.h); they are
+// named here too, so that setup, uninstall and winroot read them from this one header.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "platform/win/SystemKeys.h"
+
 namespace folio::record {
+
+using win::kDisplayNameValue;
+using win::kSharedDllsKey;
+using win::kUninstallKey;
+using win::kUninstallStringValue;
 
 // Every name and path of an installation fits 259 characters and its terminating zero.
 inline constexpr std::size_t kMaxPath = 259;

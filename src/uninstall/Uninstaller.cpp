@@ -7,7 +7,6 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
-#include "platform/win/SystemKeys.h"
 #include "record/InstallJournal.h"
 #include "record/ProgmanClient.h"
 #include "record/UninstallLog.h"

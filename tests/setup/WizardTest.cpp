@@ -25,6 +25,7 @@ namespace folio::setup {
 namespace {
 
 using namespace folio::win;
+using record::PmCreateGroup;
 using setup::test::Difference;
 using setup::test::Picture;
 using setup::test::RootPicture;

@@ -15,7 +15,7 @@ int RunSetupWithWindows(win::WinSystem& sys) {
 
     startup.show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool prepared = run.Prepare();
+    const bool prepared = static_cast<bool>(run.Prepare());
     if (!prepared) return 1;
     const WizardDefaults defaults = run.Defaults();
     startup.hide();

@@ -134,7 +134,7 @@ class TypePage final : public QWizardPage {
 
 class ModulesPage final : public QWizardPage {
   public:
-    ModulesPage(const WizardDefaults& d, std::array<QCheckBox*, 10>& boxes) {
+    ModulesPage(const WizardDefaults& d, std::array<QCheckBox*, kModuleBoxes>& boxes) {
         setTitle(QStringLiteral("Step 2 a - Select modules to Install"));
         auto* layout = new QVBoxLayout(this);
         for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -290,7 +290,9 @@ InstallChoices InstallSheet::Choices() const {
     InstallChoices c;
     c.destDir = FromQt(dest_->text());
     c.installType = types_[1]->isChecked() ? kMinimum : types_[2]->isChecked() ? kCustom : kTypical;
-    std::array<int, 10> ticks{};
+    ModuleTicks ticks{};
+    static_assert(std::tuple_size_v<ModuleTicks> == std::tuple_size_v<decltype(boxes_)>,
+                  "one tick for every module box");
     for (std::size_t i = 0; i < ticks.size(); ++i) ticks[i] = boxes_[i]->isChecked() ? 1 : 0;
     c.ticks = ticks;
     c.folderName = FromQt(folder_->text());

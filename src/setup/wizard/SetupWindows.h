@@ -60,7 +60,7 @@ class InstallSheet final : public QWizard {
   private:
     QLineEdit* dest_;
     std::array<QRadioButton*, 3> types_{};
-    std::array<QCheckBox*, 10> boxes_{};
+    std::array<QCheckBox*, kModuleBoxes> boxes_{};
     QLineEdit* folder_;
     QListWidget* folders_;
 };
