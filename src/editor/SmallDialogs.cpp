@@ -143,55 +143,48 @@ bool InsertPositionDialog::Store() {
     return true;
 }
 
-LinkDialog::LinkDialog(CLinkDlg& record, QWidget* parent) : RecordDialog(parent), record_(record) {
-    setWindowTitle(QStringLiteral("Insert Link Reference"));
+TwoTextsDialog::TwoTextsDialog(const QString& title, const QString& explanation, Text first,
+                               Text second, QWidget* parent)
+    : RecordDialog(parent), first_(first.value), second_(second.value) {
+    setWindowTitle(title);
     setAccessibleName(windowTitle());
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Explanation(
-        QStringLiteral("Insert a link into the text. Please note that Folio32 by default will use "
-                       "lowercase names on all filenames. To make a link to an item on the "
-                       "index-page, the link would look like \"index.htm#myref\" where \"myref\" "
-                       "is the name of the node you refere to."),
-        this));
+    layout->addWidget(Explanation(explanation, this));
     auto* form = new QFormLayout;
-    reference_ = LabelledEdit(form, QStringLiteral("Link reference"), this);
-    description_ = LabelledEdit(form, QStringLiteral("Description"), this);
+    firstEdit_ = LabelledEdit(form, first.label, this);
+    secondEdit_ = LabelledEdit(form, second.label, this);
     layout->addLayout(form);
     layout->addWidget(MakeButtons(QStringLiteral("OK")));
-    reference_->setText(ToQt(record_.m_strReference));
-    description_->setText(ToQt(record_.m_strDescription));
+    firstEdit_->setText(ToQt(first_));
+    secondEdit_->setText(ToQt(second_));
 }
 
-bool LinkDialog::Store() {
-    record_.m_strReference = FromQt(reference_->text());
-    record_.m_strDescription = FromQt(description_->text());
+bool TwoTextsDialog::Store() {
+    first_ = FromQt(firstEdit_->text());
+    second_ = FromQt(secondEdit_->text());
     return true;
 }
+
+LinkDialog::LinkDialog(CLinkDlg& record, QWidget* parent)
+    : TwoTextsDialog(
+          QStringLiteral("Insert Link Reference"),
+          QStringLiteral(
+              "Insert a link into the text. Please note that Folio32 by default will use "
+              "lowercase names on all filenames. To make a link to an item on the "
+              "index-page, the link would look like \"index.htm#myref\" where \"myref\" "
+              "is the name of the node you refere to."),
+          {QStringLiteral("Link reference"), record.m_strReference},
+          {QStringLiteral("Description"), record.m_strDescription}, parent) {}
 
 ImageDialog::ImageDialog(CImageDlg& record, QWidget* parent)
-    : RecordDialog(parent), record_(record) {
-    setWindowTitle(QStringLiteral("Insert an Image into the text"));
-    setAccessibleName(windowTitle());
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Explanation(
-        QStringLiteral("Please give the filename of the image to insert. Folio32 will not copy "
-                       "this file to the HTML destination dir. Also note that most WWW servers "
-                       "look at the character caps, so the file \"MyImage.gif\" will not be found "
-                       "if the actual filename is \"myimage.gif\"."),
-        this));
-    auto* form = new QFormLayout;
-    fileName_ = LabelledEdit(form, QStringLiteral("Filename"), this);
-    altText_ = LabelledEdit(form, QStringLiteral("Alternative text"), this);
-    layout->addLayout(form);
-    layout->addWidget(MakeButtons(QStringLiteral("OK")));
-    fileName_->setText(ToQt(record_.m_strFileName));
-    altText_->setText(ToQt(record_.m_strAltText));
-}
-
-bool ImageDialog::Store() {
-    record_.m_strFileName = FromQt(fileName_->text());
-    record_.m_strAltText = FromQt(altText_->text());
-    return true;
-}
+    : TwoTextsDialog(
+          QStringLiteral("Insert an Image into the text"),
+          QStringLiteral(
+              "Please give the filename of the image to insert. Folio32 will not copy "
+              "this file to the HTML destination dir. Also note that most WWW servers "
+              "look at the character caps, so the file \"MyImage.gif\" will not be found "
+              "if the actual filename is \"myimage.gif\"."),
+          {QStringLiteral("Filename"), record.m_strFileName},
+          {QStringLiteral("Alternative text"), record.m_strAltText}, parent) {}
 
 }  // namespace folio

@@ -73,32 +73,36 @@ class InsertPositionDialog final : public RecordDialog {
     RadioChoice* position_;
 };
 
-class LinkDialog final : public RecordDialog {
+// An explanation over two labelled texts of a record, and OK: the dialogs that make a tag for
+// the body text.
+class TwoTextsDialog : public RecordDialog {
+    Q_OBJECT
+  protected:
+    struct Text {
+        QString label;
+        std::string& value;
+    };
+    TwoTextsDialog(const QString& title, const QString& explanation, Text first, Text second,
+                   QWidget* parent);
+    bool Store() override;
+
+  private:
+    std::string& first_;
+    std::string& second_;
+    QLineEdit* firstEdit_;
+    QLineEdit* secondEdit_;
+};
+
+class LinkDialog final : public TwoTextsDialog {
     Q_OBJECT
   public:
     LinkDialog(CLinkDlg& record, QWidget* parent = nullptr);
-
-  protected:
-    bool Store() override;
-
-  private:
-    CLinkDlg& record_;
-    QLineEdit* reference_;
-    QLineEdit* description_;
 };
 
-class ImageDialog final : public RecordDialog {
+class ImageDialog final : public TwoTextsDialog {
     Q_OBJECT
   public:
     ImageDialog(CImageDlg& record, QWidget* parent = nullptr);
-
-  protected:
-    bool Store() override;
-
-  private:
-    CImageDlg& record_;
-    QLineEdit* fileName_;
-    QLineEdit* altText_;
 };
 
 }  // namespace folio
