@@ -1,7 +1,11 @@
 // Reading the records of a site's JSON form from simdjson's On-Demand values, one object's
 // members into the fields of a record, from the field tables of SiteRecords.h, with the JSON
-// path of the value being read and the reason and place of the first fault. The site's reader
-// (SiteJsonReader.cpp) builds on it; nothing else includes it.
+// path of the value being read and the reason and place of the first fault.
+//
+// Private to SiteJsonReader.cpp, the one file that includes it. Everything here has internal
+// linkage (an unnamed namespace), as when it was part of that file: GCC then inlines the
+// per-field reading into the item loop, which it does not for functions another unit could
+// call (reading a 10,000-page site took 6% more instructions).
 #pragma once
 
 #include <simdjson.h>
@@ -19,6 +23,7 @@
 #include "site/SiteRecords.h"
 
 namespace folio::json {
+namespace {  // internal linkage: see above
 
 namespace od = simdjson::ondemand;
 
@@ -299,4 +304,5 @@ class RecordReader {
     std::size_t faultEnd_ = 0;
 };
 
+}  // namespace
 }  // namespace folio::json
