@@ -2,10 +2,10 @@
 // shortcuts and Program Manager items, and the log lines they leave.
 #include <gtest/gtest.h>
 
+#include "FaultInjectingWinSystem.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FileIo.h"
-#include "platform/win/FaultInjectingWinSystem.h"
 #include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 

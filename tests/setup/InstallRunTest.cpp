@@ -2,10 +2,10 @@
 // uninstall registration and the final message.
 #include <gtest/gtest.h>
 
+#include "FaultInjectingWinSystem.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FileIo.h"
-#include "platform/win/FaultInjectingWinSystem.h"
 #include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 

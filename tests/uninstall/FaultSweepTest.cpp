@@ -6,10 +6,10 @@
 
 #include <string_view>
 
+#include "FaultInjectingWinSystem.h"
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "platform/win/FaultInjectingWinSystem.h"
 #include "setup/Install.h"
 
 namespace fs = std::filesystem;

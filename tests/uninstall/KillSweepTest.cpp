@@ -5,11 +5,11 @@
 // product counts the system library too, and its count survives every stop.
 #include <gtest/gtest.h>
 
+#include "FaultInjectingWinSystem.h"
 #include "ProductStage.h"
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "platform/win/FaultInjectingWinSystem.h"
 #include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"

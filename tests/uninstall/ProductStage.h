@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "FaultInjectingWinSystem.h"
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "platform/win/FaultInjectingWinSystem.h"
 #include "platform/win/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"

@@ -1,8 +1,8 @@
 // The wrapper that makes the Nth call fail.
 #include <gtest/gtest.h>
 
+#include "FaultInjectingWinSystem.h"
 #include "TestSupport.h"
-#include "platform/win/FaultInjectingWinSystem.h"
 
 namespace folio::win {
 namespace {

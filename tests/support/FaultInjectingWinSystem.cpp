@@ -1,4 +1,4 @@
-#include "platform/win/FaultInjectingWinSystem.h"
+#include "FaultInjectingWinSystem.h"
 
 namespace folio::win {
 
