@@ -118,11 +118,7 @@ class RecordReader {
         CutPath(mark);
         const std::size_t start = OffsetOf(member.key().raw());
         // Names are plain text between quotes but for a rare escape.
-        std::size_t end = start;
-        while (end < text_.size() && text_[end] != '"' && text_[end] != '\\' &&
-               static_cast<unsigned char>(text_[end]) >= 0x20) {
-            ++end;
-        }
+        const std::size_t end = start + json::PlainRun(text_.substr(start));
         if (end < text_.size() && text_[end] == '"') {
             name = text_.substr(start, end - start);
             keyEnd_ = end + 1;
@@ -280,6 +276,24 @@ class RecordReader {
         std::string_view name;
         std::size_t index;
     };
+    // A stack of segments whose storage only grows: a push is one store but when the path is
+    // deeper than ever before, so that naming every member costs next to nothing.
+    class Path {
+      public:
+        std::size_t size() const { return size_; }
+        const Segment* begin() const { return segments_.data(); }
+        const Segment* end() const { return segments_.data() + size_; }
+        void push_back(Segment s) {
+            if (size_ == segments_.size()) segments_.resize(segments_.size() * 2 + 16);
+            segments_[size_++] = s;
+        }
+        void cut(std::size_t mark) { size_ = std::min(size_, mark); }
+        void clear() { size_ = 0; }
+
+      private:
+        std::vector<Segment> segments_;
+        std::size_t size_ = 0;
+    };
     std::string PathText() const {
         std::string text;
         for (const Segment& s : path_) {
@@ -291,11 +305,8 @@ class RecordReader {
         }
         return text.empty() ? "top level" : text;
     }
-    void CutPath(std::size_t mark) {
-        if (path_.size() > mark)
-            path_.erase(path_.begin() + static_cast<std::ptrdiff_t>(mark), path_.end());
-    }
-    std::vector<Segment> path_;
+    void CutPath(std::size_t mark) { path_.cut(mark); }
+    Path path_;
     std::deque<std::string> escapedKeys_;  // names with escapes, decoded; the path points here
     std::string scratch_;
     std::size_t keyEnd_ = 0;

@@ -1,7 +1,11 @@
 #include "site/JsonText.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/CodePage.h"
 
@@ -70,15 +74,52 @@ std::uint32_t DecodeSequence(std::string_view t, std::size_t i, std::size_t& len
 // and the lead bytes of multi-byte sequences.
 constexpr bool IsPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
-// Whether any byte of `word` is not plain: below 0x20, 0x80 or above, a quote or a backslash.
-constexpr bool HasSpecialByte(std::uint64_t word) {
+// The high bit of every byte of `word` that is not plain: below 0x20, 0x80 or above, a quote or
+// a backslash; the lowest bit set is exact (bits above it may be set wrongly by a borrow).
+constexpr std::uint64_t SpecialBytes(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHigh = 0x8080808080808080u;
     auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
     const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHigh;  // below 0x20 (or high)
-    return ((word & kHigh) | below | hasZero(word ^ (kOnes * '"')) |
-            hasZero(word ^ (kOnes * '\\'))) != 0;
+    return (word & kHigh) | below | hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * '\\'));
 }
+
+}  // namespace
+
+std::size_t PlainRun(std::string_view t) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: as signed bytes, the high ones are negative, so one comparison
+    // finds them with the control characters.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (i + 16 <= t.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + i));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmplt_epi8(v, space));
+        if (const int mask = _mm_movemask_epi8(special)) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+        i += 16;
+    }
+#endif
+    // Eight bytes at a time; the first byte that ends the run is found in its word.
+    while (i + 8 <= t.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, t.data() + i, 8);
+        if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
+        if (const std::uint64_t special = SpecialBytes(word)) {
+            return i + static_cast<std::size_t>(std::countr_zero(special) / 8);
+        }
+        i += 8;
+    }
+    while (i < t.size() && IsPlain(static_cast<unsigned char>(t[i]))) ++i;
+    return i;
+}
+
+namespace {
 
 template <bool kCp1252>
 StringResult Decode(std::string_view t, std::string* out) {
@@ -93,14 +134,7 @@ StringResult Decode(std::string_view t, std::string* out) {
     std::size_t utf8 = 0;  // offset of the current character in the decoded UTF-8
     for (;;) {
         const std::size_t run = i;
-        // Eight bytes at a time while none of them ends the run.
-        while (i + 8 <= t.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, t.data() + i, 8);
-            if (HasSpecialByte(word)) break;
-            i += 8;
-        }
-        while (i < t.size() && IsPlain(static_cast<unsigned char>(t[i]))) ++i;
+        i += PlainRun(t.substr(i));
         if (out && i > run) out->append(t.data() + run, i - run);
         utf8 += i - run;
         if (i >= t.size()) return fail(i, "missing closing quote");

@@ -20,6 +20,10 @@ struct StringResult {
     std::size_t utf8Offset = 0;   // NotCp1252: its byte offset in the string's UTF-8
 };
 
+// The length of the run of plain text at the start of `text`: printable ASCII but the quote and
+// the backslash, which stand in a JSON string as they are.
+std::size_t PlainRun(std::string_view text);
+
 // Decodes the JSON string whose text starts at `text` (just after its opening quote), checking
 // its escapes and its UTF-8, into Windows-1252 in `out` (replaced). Offsets are from `text`.
 StringResult DecodeCp1252(std::string_view text, std::string& out);

@@ -7,6 +7,7 @@
 
 #include "platform/FileIo.h"
 #include "site/GenerateSettings.h"
+#include "site/JsonText.h"
 #include "site/SiteJson.h"
 
 namespace folio {
@@ -436,4 +437,26 @@ TEST(SiteJsonDeep, ChainOfPagesConvertsBothWays) {
 }
 
 }  // namespace
+// The run of plain text is found sixteen and eight bytes at a time and then byte by byte: every
+// byte that ends it must be found at every place, and every byte that does not must be passed.
+TEST(JsonPlainRun, EndsAtTheFirstByteThatNeedsDecodingWhereverItStands) {
+    const std::string plain =
+        " !#/09AZ[]az~\x7f";  // the plain bytes next to the ones that end a run
+    const std::string enders = {'"', '\\', '\0', '\x1f', '\n', '\x80', '\xc3', '\xff'};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += plain[i % plain.size()];
+        EXPECT_EQ(json::PlainRun(text), length) << "all plain, length " << length;
+        for (const char ender : enders) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string t = text;
+                t[at] = ender;
+                EXPECT_EQ(json::PlainRun(t), at)
+                    << "byte " << static_cast<int>(static_cast<unsigned char>(ender)) << " at "
+                    << at << " of " << length;
+            }
+        }
+    }
+}
+
 }  // namespace folio
