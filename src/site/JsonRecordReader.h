@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "site/JsonSyntax.h"
 #include "site/JsonText.h"
 #include "site/SiteRecords.h"
 

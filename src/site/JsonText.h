@@ -1,11 +1,10 @@
-// What the JSON site reader checks in the text itself: string values, decoded straight into
-// the site's Windows-1252 (or into UTF-8 for member names), and, when the parser has refused a
-// text, the place of the first fault with the path of the value it sits in.
+// The strings of the JSON site form as the reader and the writer see them in the text itself:
+// decoded straight into the site's Windows-1252 (or into UTF-8 for member names), with their
+// escapes and their UTF-8 checked, and the escaping of a byte.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,21 +32,5 @@ StringResult DecodeUtf8(std::string_view text, std::string* out);
 // Appends a byte as a JSON string holds it: quote, backslash and control characters escaped,
 // any other byte as it is.
 void AppendEscaped(std::string& out, unsigned char c);
-
-// Appends a member name to a JSON path: ".name", or ["name"] for a name that is not a plain
-// identifier.
-void AppendKey(std::string& path, std::string_view key);
-
-struct SyntaxError {
-    std::size_t offset = 0;
-    std::string path;  // the value the fault sits in; empty at the top level
-    std::string reason;
-};
-
-// The first place where `text` is not one JSON value with nothing but white space around it.
-std::optional<SyntaxError> FindSyntaxError(std::string_view text);
-
-// "parse error at line L, column C: reason" for a fault at `offset` of `text`.
-std::string ParseErrorMessage(std::string_view text, std::size_t offset, std::string_view reason);
 
 }  // namespace folio::json

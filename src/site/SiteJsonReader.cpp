@@ -7,6 +7,7 @@
 
 #include "platform/FileIo.h"
 #include "site/JsonRecordReader.h"
+#include "site/JsonSyntax.h"
 #include "site/JsonText.h"
 #include "site/SiteJson.h"
 #include "site/SiteRecords.h"
