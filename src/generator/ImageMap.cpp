@@ -1,9 +1,7 @@
-// Image maps, GIF picture sizes and the page writer.
+// Image maps and GIF picture sizes.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "generator/Generator.h"
@@ -124,104 +122,6 @@ std::string PageGenerator::GetGifSizeAttr(std::string_view path) {
     const unsigned height = byte(8) | byte(9) << 8;
     attr = " width=" + std::to_string(width) + " height=" + std::to_string(height) + " ";
     return attr;
-}
-
-namespace {
-
-// The entity a byte is written as, or null when it stands for itself.
-const char* EntityOf(unsigned char c) {
-    switch (c) {
-        case 0xC5:
-            return "&Aring;";
-        case 0xC6:
-            return "&AElig;";
-        case 0xD8:
-            return "&Oslash;";
-        case 0xE5:
-            return "&aring;";
-        case 0xE6:
-            return "&aelig;";
-        case 0xF8:
-            return "&oslash;";
-        default:
-            return nullptr;
-    }
-}
-
-// Appends `text` with the entities, and each LF as CR LF when `crlf` is set. Pages are written
-// through here, so the bytes that stand for themselves are copied in runs.
-void AppendHtml(std::string& out, std::string_view text, bool crlf) {
-    out.reserve(out.size() + text.size() + text.size() / 16 + 16);
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    std::size_t from = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // (The byte order of the word decides which byte is lowest: little-endian hosts only.)
-        if (std::endian::native == std::endian::little && i + 8 <= text.size()) {
-            // Eight bytes at a time: the high bit of each byte that is a line feed or above 127.
-            // The lowest marked byte is exact (only bytes above a line feed can be marked
-            // wrongly), so the bytes below it are passed over.
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, sizeof word);
-            const std::uint64_t lf = word ^ (kOnes * '\n');
-            const std::uint64_t marks = (word | ((lf - kOnes) & ~lf)) & kHigh;
-            if (marks == 0) {
-                i += 8;
-                continue;
-            }
-            i += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        const char* replacement = nullptr;
-        if (c == '\n') {
-            if (crlf) replacement = "\r\n";
-        } else if (c >= 0xC5) {
-            replacement = EntityOf(c);
-        }
-        if (replacement) {
-            out.append(text.substr(from, i - from));
-            out += replacement;
-            from = i + 1;
-        }
-        ++i;
-    }
-    out.append(text.substr(from));
-}
-
-}  // namespace
-
-std::string AltAttributeText(std::string_view html) {
-    std::string out;
-    out.reserve(html.size());
-    bool inTag = false;
-    for (const char c : html) {
-        if (inTag) {
-            inTag = c != '>';
-        } else if (c == '<') {
-            inTag = true;
-        } else if (c == '"') {
-            out += "&quot;";
-        } else if (c == '\r' || c == '\n') {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-std::string HtmlEntities(std::string_view text) {
-    std::string out;
-    AppendHtml(out, text, false);
-    return out;
-}
-
-std::string HtmlPageBytes(std::string_view text) {
-    std::string out;
-    AppendHtml(out, text, true);
-    return out;
 }
 
 }  // namespace folio
