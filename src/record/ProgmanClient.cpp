@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "record/LogFormat.h"
+
 namespace folio::record {
 
 using namespace folio::win;
@@ -56,7 +58,7 @@ std::string PmNameProblem(std::string_view name, bool isGroup) {
         if (c == '"' || c == ',' || c == '(' || c == ')' || c == '[' || c == ']' || u < 0x20) {
             return "contains a quote, comma, parenthesis, bracket or control character";
         }
-        if (isGroup && c == '@') return "contains an \"@\"";
+        if (isGroup && c == kProgmanSeparator) return "contains an \"@\"";
     }
     if (name.empty()) return "is empty";
     return {};

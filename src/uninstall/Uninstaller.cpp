@@ -132,7 +132,7 @@ bool DeleteRegistryKey(WinSystem& sys, std::string_view text) {
 }
 
 bool RemoveProgmanItem(WinSystem& sys, Console& console, std::string_view text) {
-    const std::size_t at = text.find('@');
+    const std::size_t at = text.find(record::kProgmanSeparator);
     if (at == std::string_view::npos) return false;
     const std::string_view group = text.substr(0, at);
     const std::string_view item = text.substr(at + 1);
