@@ -1,0 +1,34 @@
+// The emulated system's reach into the host: errno values as Windows error codes, file times,
+// Windows-1252 names as host (UTF-8) names, and whole-file reads, writes and copies that leave
+// no partial file behind. Internal to the emulated system.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/win/WinTypes.h"
+
+namespace folio::win::emulated {
+
+Dword FromErrno(int err);
+FileTime ToFileTime(const struct timespec& ts);
+// A Windows name as the host names it, and back (false when the host name has no
+// Windows-1252 form).
+std::string HostName(std::string_view winName);
+std::string Utf8(std::string_view cp1252);
+bool FromUtf8(const std::string& utf8, std::string& out);
+
+// Copies a host file's bytes, mode and times to `dst` through a temporary beside it, so a copy
+// that fails leaves `dst` as it was. Returns an errno value.
+int CopyHostFile(const std::filesystem::path& src, const std::filesystem::path& dst);
+bool IsLink(const std::filesystem::path& path);
+// Writes bytes to `dst`: appended, or through a temporary renamed over it. Returns errno.
+int WriteHostFile(const std::filesystem::path& dst, std::string_view bytes, bool append,
+                  Dword flags);
+// Reads a whole host file; with `noFollow` a symbolic link is not followed. Returns errno.
+int ReadHostFile(const std::filesystem::path& src, std::string& out, bool noFollow = false);
+
+}  // namespace folio::win::emulated
