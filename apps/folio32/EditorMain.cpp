@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "EditorArguments.h"
+#include "common/ProgramStart.h"
 #include "editor/EditorApp.h"
 
 namespace {
@@ -14,9 +15,7 @@ std::filesystem::path FrontProgram(const char* argv0) {
     if (const char* front = std::getenv(folio::cli::kProgramVariable); front && *front) {
         return front;
     }
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::absolute(argv0, ec) : self;
+    return folio::cli::OwnProgramPath(argv0);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ int RunGenerate(const GenerateOptions& options) {
 
     const bool interactive = StderrIsInteractive(options.quiet);
     TerminalReporter reporter(stderr, interactive);
-    TerminalMessages messages(stderr, interactive, &reporter);
+    StderrMessages messages(kFolio32Messages, stderr, interactive, &reporter);
     const GenFiles files(options.resources);
     GeneratorProgram program;
     PageGenerator generator(

@@ -48,33 +48,6 @@ std::string LogWithLfLineEnds(std::string_view log) {
     return text;
 }
 
-std::string MessageLine(std::string_view text, std::string_view caption) {
-    std::string line;
-    if (!caption.empty()) {
-        line += caption;
-        line += ": ";
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        line += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
-    }
-    return line;
-}
-
-MsgAnswer FirstButton(MsgButtons buttons) {
-    switch (buttons) {
-        case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel:
-            return MsgAnswer::Yes;
-        case MsgButtons::RetryCancel:
-            return MsgAnswer::Retry;
-        case MsgButtons::Ok:
-        case MsgButtons::OkCancel:
-            break;
-    }
-    return MsgAnswer::Ok;
-}
-
 void TerminalReporter::SetCurrentFile(std::string_view text) {
     if (text == file_) return;
     file_ = text;
@@ -135,20 +108,6 @@ void TerminalReporter::Clear() {
     std::fflush(out_);
     drawn_ = 0;
     lastDraw_ = {};
-}
-
-MsgAnswer TerminalMessages::Show(std::string_view text, std::string_view caption, MsgIcon,
-                                 MsgButtons buttons) {
-    if (bar_) bar_->Clear();
-    Write(out_, MessageLine(text, caption) + "\n");
-    std::fflush(out_);
-    return FirstButton(buttons);
-}
-
-void TerminalMessages::Beep() {
-    if (!interactive_) return;
-    Write(out_, "\a");
-    std::fflush(out_);
 }
 
 }  // namespace folio::cli

@@ -2,36 +2,25 @@
 // the windowed editor, on the site given or on a new one. The window is a program of its own,
 // folio32-editor, started in this one's place: the command line never loads the window system's
 // libraries.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <new>
-#include <vector>
 
 #include "Commands.h"
 #include "EditorArguments.h"
+#include "common/ProgramStart.h"
 #include "platform/qt/Display.h"
 
 namespace {
 
 constexpr const char* kVersion = "Folio32 0.4b";
 
-// The program's own path.
-std::filesystem::path ProgramPath(const char* argv0) {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::absolute(argv0, ec) : self;
-}
-
 // Replaces this process by folio32-editor with the same arguments: beside this program (the
 // build), or in its libexec folder (installed). Returns only when it cannot be started.
 int StartEditor(int argc, char** argv) {
-    const std::filesystem::path self = ProgramPath(argv[0]);
+    const std::filesystem::path self = folio::cli::OwnProgramPath(argv[0]);
     const std::filesystem::path dir = self.parent_path();
     std::filesystem::path editor = dir / "folio32-editor";
     std::error_code ec;
@@ -39,13 +28,8 @@ int StartEditor(int argc, char** argv) {
         editor = dir.parent_path() / "libexec" / "folio32" / "folio32-editor";
     }
     ::setenv(folio::cli::kProgramVariable, self.c_str(), 1);
-    std::vector<char*> args(argv, argv + argc);
-    const std::string name = editor.string();
-    args[0] = const_cast<char*>(name.c_str());
-    args.push_back(nullptr);
-    ::execv(name.c_str(), args.data());
-    std::cerr << "folio32: cannot start the editor " << name << ": " << std::strerror(errno)
-              << '\n';
+    const std::string reason = folio::cli::RunInstead(editor, argc, argv);
+    std::cerr << "folio32: cannot start the editor " << editor.string() << ": " << reason << '\n';
     return folio::cli::kExitFailed;
 }
 

@@ -3,12 +3,13 @@
 // of the host. An argument that begins with "/" is an option (all are unknown, as they always
 // were) unless it holds a second "/": then it is an absolute host path.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "common/EmulatedSystem.h"
+#include "common/StderrMessages.h"
+#include "platform/ArgumentText.h"
 #include "platform/CodePage.h"
-#include "platform/win/EmulatedWinSystem.h"
 #include "uninstall/Uninstaller.h"
 
 using namespace folio;
@@ -31,42 +32,30 @@ class StdConsole : public uninstall::Console {
     }
 };
 
-class StderrSink : public MessageSink {
-  public:
-    MsgAnswer Show(std::string_view text, std::string_view, MsgIcon, MsgButtons) override {
-        std::cerr << "uninstall: " << Cp1252ToUtf8(text) << "\n";
-        return MsgAnswer::Ok;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        auto text = Utf8ToCp1252(argv[i]);
+        std::string error;
+        auto text = ArgumentText(argv[i], error);
         if (!text) {
             // No log can have such a name: it cannot be opened.
-            std::cerr << "uninstall: \"" << argv[i] << "\" has characters Windows-1252 lacks\n";
+            std::cerr << "uninstall: " << error << "\n";
             return uninstall::kExitNoLog;
         }
         args.push_back(*text);
     }
     uninstall::UninstallArguments parsed = uninstall::ParseUninstallArguments(args);
 
-    win::WinRootSettings settings;
-    std::string error;
-    auto lookup = [](const char* name) -> const char* { return std::getenv(name); };
-    if (!win::WinRootSettings::FromEnvironment(lookup, settings, error)) {
-        std::cerr << "uninstall: " << error << "\n";
+    // Messages of the system (a damaged file found) as lines of their own, as they come.
+    cli::StderrMessages sink(cli::kUninstallMessages);
+    const cli::OpenedSystem opened = cli::OpenEmulatedSystem({}, &sink);
+    if (!opened.sys) {
+        std::cerr << "uninstall: " << opened.error << "\n";
         return 1;
     }
-    StderrSink sink;
-    auto sys = win::EmulatedWinSystem::Open(settings.root, settings.kindForNew, error, &sink);
-    if (!sys) {
-        std::cerr << "uninstall: " << error << "\n";
-        return 1;
-    }
+    win::EmulatedWinSystem* sys = opened.sys.get();
     if (parsed.hostPath) {
         const auto win = sys->WindowsPath(fs::path(Cp1252ToUtf8(parsed.logPath)));
         if (win) parsed.windowsPath = *win;

@@ -1,41 +1,25 @@
-// winroot: looks after an emulated Windows system (see platform/win/EmulatedWinSystem.h).
+// winroot: looks after an emulated Windows system (see platform/win/EmulatedWinSystem.h). Its
+// command line is read and checked by platform/win/WinrootCommand.h; this file carries it out.
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
-#include <cstdlib>
 #include <iostream>
 
+#include "common/EmulatedSystem.h"
 #include "platform/CodePage.h"
-#include "platform/win/EmulatedWinSystem.h"
-#include "platform/win/Registry.h"
+#include "platform/win/SystemKeys.h"
+#include "platform/win/WinrootCommand.h"
 
 namespace fs = std::filesystem;
 using namespace folio::win;
 
 namespace {
 
-const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-// Command-line text (UTF-8) to the system's Windows-1252; throws on text it cannot hold.
-std::string In(const std::string& utf8) {
-    auto text = folio::Utf8ToCp1252(utf8);
-    if (!text) throw CLI::ValidationError("\"" + utf8 + "\" has characters Windows-1252 lacks");
-    return *text;
-}
-
 std::string Out(std::string_view cp1252) { return folio::Cp1252ToUtf8(cp1252); }
 
 int Fail(const std::string& what, Dword error) {
-    std::cerr << "winroot: " << what << ": error " << error << "\n";
+    std::cerr << WinrootFailure(what, error);
     return 1;
-}
-
-bool SplitKey(const std::string& text, HKey& root, std::string& path) {
-    const std::size_t slash = text.find('\\');
-    if (!ParseRootKeyName(text.substr(0, slash), root)) return false;
-    path = slash == std::string::npos ? "" : text.substr(slash + 1);
-    return true;
 }
 
 std::string TypeName(Dword type) {
@@ -156,256 +140,204 @@ int RunProgram(EmulatedWinSystem& sys, const std::string& program,
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-}  // namespace
+int ShowInfo(EmulatedWinSystem& sys) {
+    std::cout << "root     " << sys.Root().string() << "\n"
+              << "kind     " << OsKindName(sys.GetOsKind()) << "\n"
+              << "windows  " << Out(sys.GetWindowsDirectory()) << "\n"
+              << "system   " << Out(sys.GetSystemDirectory()) << "\n";
+    if (!sys.UserName().empty()) std::cout << "user     " << Out(sys.UserName()) << "\n";
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    CLI::App app{
-        "Looks after the emulated Windows system that setup and uninstall change.\n"
-        "The system is the folder named by FOLIO32_WINROOT (default: folio32/winroot "
-        "in the XDG data folder); a new one is of the kind named by FOLIO32_WINVER "
-        "(win95, nt351 or nt4)."};
-    app.require_subcommand(1);
-    std::string rootOption;
-    app.add_option("--root", rootOption, "The system's folder (overrides FOLIO32_WINROOT)");
-
-    auto* create = app.add_subcommand("create", "Create a fresh system");
-    std::string kindText;
-    create->add_option("--kind", kindText, "win95, nt351 or nt4");
-    auto* info = app.add_subcommand("info", "Show the kind and the main folders");
-    auto* host = app.add_subcommand("host", "Print the host path of a Windows path");
-    std::string winPath;
-    host->add_option("path", winPath)->required();
-    auto* win = app.add_subcommand("win", "Print the Windows path of a host path");
-    std::string hostPath;
-    win->add_option("path", hostPath)->required();
-
-    auto* reg = app.add_subcommand("reg", "Query and change the registry");
-    reg->require_subcommand(1);
-    std::string keyText, valueName, typeText = "sz";
-    std::vector<std::string> data;
-    auto* query = reg->add_subcommand("query", "Show a value, or a key's values and subkeys");
-    query->add_option("key", keyText)->required();
-    query->add_option("name", valueName);
-    auto* set = reg->add_subcommand("set", "Set a value (the key is created)");
-    set->add_option("key", keyText)->required();
-    set->add_option("name", valueName)->required();
-    set->add_option("data", data)->required();
-    set->add_option("--type", typeText, "sz, expand, dword or multi (one string per argument)");
-    auto* del = reg->add_subcommand("delete", "Delete a value, or a key");
-    del->add_option("key", keyText)->required();
-    del->add_option("name", valueName);
-
-    auto* fault = app.add_subcommand("fault", "Switch a fault on or off");
-    std::string faultName, faultArg;
-    fault
-        ->add_option("fault", faultName,
-                     "inuse|free PATH, deny|allow PATH, diskfull on|off, "
-                     "progman stop|start")
-        ->required();
-    fault->add_option("arg", faultArg)->required();
-    auto* faults = app.add_subcommand("faults", "List the faults switched on");
-    auto* restart = app.add_subcommand("restart", "Restart: carry out pending replacements");
-    auto* programs = app.add_subcommand("programs", "List the installed programs");
-    auto* uninstall = app.add_subcommand("uninstall", "Start a program's UninstallString");
-    std::string program;
-    bool dryRun = false;
-    uninstall->add_option("program", program, "The program's key under Uninstall")->required();
-    uninstall->add_flag("--dry-run", dryRun, "Only show what would be started");
-
-    CLI11_PARSE(app, argc, argv);
-
-    try {
-        WinRootSettings settings;
-        std::string error;
-        auto lookup = [](const char* name) -> const char* { return std::getenv(name); };
-        if (!WinRootSettings::FromEnvironment(lookup, settings, error)) {
-            std::cerr << "winroot: " << error << "\n";
-            return 2;
+int QueryRegistry(EmulatedWinSystem& sys, const WinrootCommand& c) {
+    HKey key;
+    if (Dword e = sys.RegOpenKey(c.key, c.keyPath, KEY_READ, key)) return Fail(c.keyText, e);
+    if (!c.valueName.empty()) {
+        RegValue v;
+        const Dword e = sys.RegQueryValue(key, c.valueName, v);
+        sys.RegCloseKey(key);
+        if (e) return Fail(Out(c.valueName), e);
+        std::cout << Describe(v) << "\n";
+        return 0;
+    }
+    std::vector<std::string> names, subkeys;
+    sys.RegEnumValues(key, names);
+    sys.RegEnumKeys(key, subkeys);
+    for (const auto& n : names) {
+        RegValue v;
+        if (sys.RegQueryValue(key, n, v) == ERROR_SUCCESS) {
+            std::cout << (n.empty() ? "@" : Out(n)) << "\t" << Describe(v) << "\n";
         }
-        if (!rootOption.empty()) settings.root = rootOption;
-        if (!kindText.empty()) {
-            settings.kindForNew = ParseOsKind(kindText);
-            if (settings.kindForNew == OS_OTHER) {
-                std::cerr << "winroot: unknown kind " << kindText << " (win95, nt351, nt4)\n";
-                return 2;
-            }
+    }
+    for (const auto& k : subkeys) std::cout << "[" << Out(k) << "]\n";
+    sys.RegCloseKey(key);
+    return 0;
+}
+
+int SetRegistryValue(EmulatedWinSystem& sys, const WinrootCommand& c) {
+    HKey key;
+    if (Dword e = sys.RegCreateKey(c.key, c.keyPath, KEY_ALL_ACCESS, key)) {
+        return Fail(c.keyText, e);
+    }
+    const Dword e = sys.RegSetValue(key, c.valueName, c.value);
+    sys.RegCloseKey(key);
+    return e ? Fail(Out(c.valueName), e) : 0;
+}
+
+int DeleteFromRegistry(EmulatedWinSystem& sys, const WinrootCommand& c) {
+    HKey key;
+    if (!c.valueName.empty()) {
+        if (Dword e = sys.RegOpenKey(c.key, c.keyPath, KEY_ALL_ACCESS, key)) {
+            return Fail(c.keyText, e);
         }
-        if (create->parsed() && fs::exists(settings.root / "winroot.json")) {
-            std::cerr << "winroot: " << settings.root.string() << " is already a system\n";
-            return 1;
+        const Dword e = sys.RegDeleteValue(key, c.valueName);
+        sys.RegCloseKey(key);
+        return e ? Fail(Out(c.valueName), e) : 0;
+    }
+    const std::size_t slash = c.keyPath.rfind('\\');
+    const std::string parent = slash == std::string::npos ? "" : c.keyPath.substr(0, slash);
+    if (Dword e = sys.RegOpenKey(c.key, parent, KEY_ALL_ACCESS, key)) return Fail(c.keyText, e);
+    const Dword e = sys.RegDeleteKey(key, c.keyPath.substr(slash + 1));
+    sys.RegCloseKey(key);
+    return e ? Fail(c.keyText, e) : 0;
+}
+
+int SwitchFault(EmulatedWinSystem& sys, const WinrootCommand& c) {
+    Dword e = ERROR_INVALID_PARAMETER;
+    switch (c.fault) {
+        case WinrootFault::InUse:
+            e = sys.SetFileInUse(c.windowsPath, c.faultOn);
+            break;
+        case WinrootFault::AccessDenied:
+            e = sys.SetAccessDenied(c.windowsPath, c.faultOn);
+            break;
+        case WinrootFault::DiskFull:
+            e = sys.SetDiskFull(c.faultOn);
+            break;
+        case WinrootFault::ProgmanStopped:
+            e = sys.SetProgmanRunning(!c.faultOn);
+            break;
+    }
+    return e ? Fail(c.faultText, e) : 0;
+}
+
+int ListFaults(EmulatedWinSystem& sys) {
+    EmulatedWinSystem::Faults f;
+    if (Dword e = sys.GetFaults(f)) return Fail("faults", e);
+    for (const auto& p : f.inUse) std::cout << "in use: " << Out(p) << "\n";
+    for (const auto& p : f.denied) std::cout << "access denied: " << Out(p) << "\n";
+    if (f.diskFull) std::cout << "disk full\n";
+    if (f.progmanStopped) std::cout << "Program Manager stopped\n";
+    return 0;
+}
+
+int Restart(EmulatedWinSystem& sys) {
+    std::vector<std::string> done;
+    const Dword e = sys.Restart(&done);
+    for (const auto& line : done) std::cout << Out(line) << "\n";
+    return e ? Fail("restart", e) : 0;
+}
+
+// `programs` lists the installed programs; `uninstall` starts the one it names.
+int InstalledPrograms(EmulatedWinSystem& sys, const WinrootCommand& c) {
+    const bool list = c.action == WinrootAction::Programs;
+    HKey key;
+    if (Dword e = sys.RegOpenKey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ, key)) {
+        return Fail(kUninstallKey, e);
+    }
+    std::vector<std::string> names;
+    sys.RegEnumKeys(key, names);
+    int result = 0;
+    bool found = false;
+    for (const auto& n : names) {
+        HKey sub;
+        if (sys.RegOpenKey(key, n, KEY_READ, sub) != ERROR_SUCCESS) continue;
+        RegValue display, command;
+        sys.RegQueryValue(sub, kDisplayNameValue, display);
+        const Dword e = sys.RegQueryValue(sub, kUninstallStringValue, command);
+        sys.RegCloseKey(sub);
+        if (list) {
+            std::cout << Out(n) << "\t" << Out(display.data);
+            // A registration that was never finished (its setup was stopped): it cannot be
+            // started from here, only by running uninstall on its log.
+            if (e) std::cout << "\t(no UninstallString: unfinished)";
+            std::cout << "\n";
+            continue;
         }
-        auto sys = EmulatedWinSystem::Open(settings.root, settings.kindForNew, error);
-        if (!sys) {
-            std::cerr << "winroot: " << error << "\n";
-            return 1;
+        if (folio::CompareNoCase(n, c.program) != 0) continue;
+        found = true;
+        if (e) {
+            result = Fail(Out(c.program) + ": no UninstallString", e);
+            break;
         }
-        if (create->parsed() || info->parsed()) {
-            std::cout << "root     " << sys->Root().string() << "\n"
-                      << "kind     " << OsKindName(sys->GetOsKind()) << "\n"
-                      << "windows  " << Out(sys->GetWindowsDirectory()) << "\n"
-                      << "system   " << Out(sys->GetSystemDirectory()) << "\n";
-            if (!sys->UserName().empty()) std::cout << "user     " << Out(sys->UserName()) << "\n";
-            return 0;
+        std::string exe;
+        std::vector<std::string> args;
+        if (!ParseCommandLine(sys, command.data, exe, args)) {
+            result = Fail("no program found in " + Out(command.data), ERROR_FILE_NOT_FOUND);
+            break;
         }
-        if (host->parsed()) {
-            const auto p = sys->HostPath(In(winPath));
-            if (!p) return Fail("not a usable Windows path: " + winPath, ERROR_INVALID_NAME);
+        result = RunProgram(sys, exe, args, c.dryRun);
+        break;
+    }
+    sys.RegCloseKey(key);
+    if (!list && !found) return Fail(Out(c.program), ERROR_FILE_NOT_FOUND);
+    return result;
+}
+
+int Carry(EmulatedWinSystem& sys, const WinrootCommand& c) {
+    switch (c.action) {
+        case WinrootAction::Create:
+        case WinrootAction::Info:
+            return ShowInfo(sys);
+        case WinrootAction::Host: {
+            const auto p = sys.HostPath(c.windowsPath);
+            if (!p)
+                return Fail("not a usable Windows path: " + Out(c.windowsPath), ERROR_INVALID_NAME);
             std::cout << p->string() << "\n";
             return 0;
         }
-        if (win->parsed()) {
-            const auto p = sys->WindowsPath(hostPath);
-            if (!p) return Fail("no Windows name for " + hostPath, ERROR_INVALID_NAME);
+        case WinrootAction::Win: {
+            const auto p = sys.WindowsPath(c.hostPath);
+            if (!p) return Fail("no Windows name for " + c.hostPath.string(), ERROR_INVALID_NAME);
             std::cout << Out(*p) << "\n";
             return 0;
         }
-        if (reg->parsed()) {
-            HKey root, key;
-            std::string path;
-            if (!SplitKey(In(keyText), root, path)) {
-                return Fail("unknown root key in " + keyText, ERROR_BAD_PATHNAME);
-            }
-            const std::string name = In(valueName);
-            if (query->parsed()) {
-                if (Dword e = sys->RegOpenKey(root, path, KEY_READ, key)) return Fail(keyText, e);
-                if (!valueName.empty()) {
-                    RegValue v;
-                    const Dword e = sys->RegQueryValue(key, name, v);
-                    sys->RegCloseKey(key);
-                    if (e) return Fail(valueName, e);
-                    std::cout << Describe(v) << "\n";
-                    return 0;
-                }
-                std::vector<std::string> names, subkeys;
-                sys->RegEnumValues(key, names);
-                sys->RegEnumKeys(key, subkeys);
-                for (const auto& n : names) {
-                    RegValue v;
-                    if (sys->RegQueryValue(key, n, v) == ERROR_SUCCESS) {
-                        std::cout << (n.empty() ? "@" : Out(n)) << "\t" << Describe(v) << "\n";
-                    }
-                }
-                for (const auto& k : subkeys) std::cout << "[" << Out(k) << "]\n";
-                sys->RegCloseKey(key);
-                return 0;
-            }
-            if (set->parsed()) {
-                RegValue v;
-                if (typeText == "multi") {
-                    v.type = REG_MULTI_SZ;
-                    for (const auto& d : data) v.data += In(d) + '\0';
-                } else if (data.size() != 1) {
-                    return Fail("one data argument expected", ERROR_INVALID_PARAMETER);
-                } else if (typeText == "sz" || typeText == "expand") {
-                    v = typeText == "sz" ? RegValue::Sz(In(data[0]))
-                                         : RegValue::ExpandSz(In(data[0]));
-                } else if (typeText == "dword") {
-                    char* end = nullptr;
-                    const unsigned long n = std::strtoul(data[0].c_str(), &end, 0);
-                    if (!end || *end || n > 0xffffffffUL) {
-                        return Fail("not a number: " + data[0], ERROR_INVALID_PARAMETER);
-                    }
-                    v = RegValue::Dw(static_cast<Dword>(n));
-                } else {
-                    return Fail("unknown type " + typeText, ERROR_INVALID_PARAMETER);
-                }
-                if (Dword e = sys->RegCreateKey(root, path, KEY_ALL_ACCESS, key)) {
-                    return Fail(keyText, e);
-                }
-                const Dword e = sys->RegSetValue(key, name, v);
-                sys->RegCloseKey(key);
-                return e ? Fail(valueName, e) : 0;
-            }
-            if (!valueName.empty()) {
-                if (Dword e = sys->RegOpenKey(root, path, KEY_ALL_ACCESS, key)) {
-                    return Fail(keyText, e);
-                }
-                const Dword e = sys->RegDeleteValue(key, name);
-                sys->RegCloseKey(key);
-                return e ? Fail(valueName, e) : 0;
-            }
-            const std::size_t slash = path.rfind('\\');
-            const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
-            if (Dword e = sys->RegOpenKey(root, parent, KEY_ALL_ACCESS, key)) {
-                return Fail(keyText, e);
-            }
-            const Dword e = sys->RegDeleteKey(key, path.substr(slash + 1));
-            sys->RegCloseKey(key);
-            return e ? Fail(keyText, e) : 0;
-        }
-        if (fault->parsed()) {
-            Dword e = ERROR_INVALID_PARAMETER;
-            if (faultName == "inuse" || faultName == "free") {
-                e = sys->SetFileInUse(In(faultArg), faultName == "inuse");
-            } else if (faultName == "deny" || faultName == "allow") {
-                e = sys->SetAccessDenied(In(faultArg), faultName == "deny");
-            } else if (faultName == "diskfull" && (faultArg == "on" || faultArg == "off")) {
-                e = sys->SetDiskFull(faultArg == "on");
-            } else if (faultName == "progman" && (faultArg == "stop" || faultArg == "start")) {
-                e = sys->SetProgmanRunning(faultArg == "start");
-            }
-            return e ? Fail(faultName + " " + faultArg, e) : 0;
-        }
-        if (faults->parsed()) {
-            EmulatedWinSystem::Faults f;
-            if (Dword e = sys->GetFaults(f)) return Fail("faults", e);
-            for (const auto& p : f.inUse) std::cout << "in use: " << Out(p) << "\n";
-            for (const auto& p : f.denied) std::cout << "access denied: " << Out(p) << "\n";
-            if (f.diskFull) std::cout << "disk full\n";
-            if (f.progmanStopped) std::cout << "Program Manager stopped\n";
-            return 0;
-        }
-        if (restart->parsed()) {
-            std::vector<std::string> done;
-            const Dword e = sys->Restart(&done);
-            for (const auto& line : done) std::cout << Out(line) << "\n";
-            return e ? Fail("restart", e) : 0;
-        }
-        if (programs->parsed() || uninstall->parsed()) {
-            HKey key;
-            if (Dword e = sys->RegOpenKey(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_READ, key)) {
-                return Fail(kUninstallKey, e);
-            }
-            std::vector<std::string> names;
-            sys->RegEnumKeys(key, names);
-            int result = 0;
-            bool found = false;
-            for (const auto& n : names) {
-                HKey sub;
-                if (sys->RegOpenKey(key, n, KEY_READ, sub) != ERROR_SUCCESS) continue;
-                RegValue display, command;
-                sys->RegQueryValue(sub, "DisplayName", display);
-                const Dword e = sys->RegQueryValue(sub, "UninstallString", command);
-                sys->RegCloseKey(sub);
-                if (programs->parsed()) {
-                    std::cout << Out(n) << "\t" << Out(display.data);
-                    // A registration that was never finished (its setup was stopped): it cannot
-                    // be started from here, only by running uninstall on its log.
-                    if (e) std::cout << "\t(no UninstallString: unfinished)";
-                    std::cout << "\n";
-                    continue;
-                }
-                if (folio::CompareNoCase(n, In(program)) != 0) continue;
-                found = true;
-                if (e) {
-                    result = Fail(program + ": no UninstallString", e);
-                    break;
-                }
-                std::string exe;
-                std::vector<std::string> args;
-                if (!ParseCommandLine(*sys, command.data, exe, args)) {
-                    result = Fail("no program found in " + Out(command.data), ERROR_FILE_NOT_FOUND);
-                    break;
-                }
-                result = RunProgram(*sys, exe, args, dryRun);
-                break;
-            }
-            sys->RegCloseKey(key);
-            if (uninstall->parsed() && !found) return Fail(program, ERROR_FILE_NOT_FOUND);
-            return result;
-        }
-    } catch (const CLI::Error& e) {
-        return app.exit(e);
+        case WinrootAction::RegQuery:
+            return QueryRegistry(sys, c);
+        case WinrootAction::RegSet:
+            return SetRegistryValue(sys, c);
+        case WinrootAction::RegDelete:
+            return DeleteFromRegistry(sys, c);
+        case WinrootAction::Fault:
+            return SwitchFault(sys, c);
+        case WinrootAction::Faults:
+            return ListFaults(sys);
+        case WinrootAction::Restart:
+            return Restart(sys);
+        case WinrootAction::Programs:
+        case WinrootAction::Uninstall:
+            return InstalledPrograms(sys, c);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const WinrootParse parsed = ParseWinrootCommand(std::vector<std::string>(argv, argv + argc));
+    std::cout << parsed.out << std::flush;
+    std::cerr << parsed.err;
+    if (!parsed.command) return parsed.status;
+    const WinrootCommand& command = *parsed.command;
+
+    folio::cli::SystemChoice choice;
+    choice.root = command.root;
+    choice.kindForNew = command.kindForNew;
+    choice.fresh = command.action == WinrootAction::Create;
+    const folio::cli::OpenedSystem opened = folio::cli::OpenEmulatedSystem(choice, nullptr);
+    if (!opened.sys) {
+        std::cerr << "winroot: " << opened.error << "\n";
+        return opened.failure == folio::cli::OpenedSystem::Failure::Environment ? 2 : 1;
+    }
+    return Carry(*opened.sys, command);
 }

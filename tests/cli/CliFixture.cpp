@@ -43,8 +43,13 @@ std::string Folio32Cli::Command(const std::vector<std::string>& args) const {
 }
 
 RunResult Folio32Cli::Run(const std::vector<std::string>& args) const {
-    const std::string command = Command(args) + " >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
+    return RunCommand(Command(args));
+}
+
+RunResult Folio32Cli::RunCommand(const std::string& command) const {
+    const std::string redirected = command + " >" + Quote(Path("stdout.txt").string()) + " 2>" +
+                                   Quote(Path("stderr.txt").string());
+    const int raw = std::system(redirected.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = Slurp(Path("stdout.txt"));

@@ -31,6 +31,8 @@ class Folio32Cli : public ::testing::Test {
     RunResult Run(const std::vector<std::string>& args) const;
     // The command line that runs folio32 with `args` in the test's folder, without redirection.
     std::string Command(const std::vector<std::string>& args) const;
+    // Runs a shell command line; its standard output and error are captured.
+    RunResult RunCommand(const std::string& command) const;
 
     // Writes a file below the test's folder, creating its folders.
     void Write(const std::string& name, std::string_view bytes) const;

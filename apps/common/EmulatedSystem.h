@@ -1,0 +1,37 @@
+// The emulated Windows system that setup, uninstall and winroot work on: the folder
+// FOLIO32_WINROOT names, a new one laid out as the kind FOLIO32_WINVER names; winroot's options
+// may name others.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/Messages.h"
+#include "platform/win/EmulatedWinSystem.h"
+
+namespace folio::cli {
+
+struct SystemChoice {
+    std::filesystem::path root;              // instead of FOLIO32_WINROOT; empty: not given
+    win::OsKind kindForNew = win::OS_OTHER;  // instead of FOLIO32_WINVER; OS_OTHER: not given
+    bool fresh = false;                      // only a folder that holds no system yet
+};
+
+struct OpenedSystem {
+    enum class Failure {
+        None,
+        Environment,  // FOLIO32_WINVER names no kind, or no folder can be derived
+        NotFresh,     // `fresh` was asked and the folder already holds a system
+        Unusable,     // the folder or one of its files cannot be used
+    };
+    std::unique_ptr<win::EmulatedWinSystem> sys;
+    Failure failure = Failure::None;
+    std::string error;  // names the variable, the folder or the file
+};
+
+// Opens (and, when the folder is new or empty, lays out) the chosen system. `sink` is told
+// about damaged files the system finds later.
+OpenedSystem OpenEmulatedSystem(const SystemChoice& choice, MessageSink* sink);
+
+}  // namespace folio::cli
