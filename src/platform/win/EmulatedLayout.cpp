@@ -5,6 +5,7 @@
 #include "platform/win/ProgMan.h"
 #include "platform/win/Registry.h"
 #include "platform/win/RootState.h"
+#include "platform/win/SystemKeys.h"
 
 namespace fs = std::filesystem;
 
@@ -71,8 +72,8 @@ Dword EmulatedWinSystem::Layout(OsKind kind) {
         set(HKEY_LOCAL_MACHINE, cv, "ProgramFilesDir", RegValue::Sz("C:\\Program Files"));
         set(HKEY_LOCAL_MACHINE, cv, "CommonFilesDir",
             RegValue::Sz("C:\\Program Files\\Common Files"));
-        key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
-        key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+        key(HKEY_LOCAL_MACHINE, kSharedDllsKey);
+        key(HKEY_LOCAL_MACHINE, kUninstallKey);
     }
     if (kind == OS_WIN95) {
         const std::string menu = win + "\\Start Menu";
