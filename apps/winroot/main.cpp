@@ -7,8 +7,8 @@
 
 #include "common/EmulatedSystem.h"
 #include "platform/CodePage.h"
-#include "platform/win/SystemKeys.h"
 #include "platform/win/WinrootCommand.h"
+#include "record/LogFormat.h"
 
 namespace fs = std::filesystem;
 using namespace folio::win;
