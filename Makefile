@@ -44,7 +44,7 @@ bench: deps
 # corpus in fuzz/corpus/<target> is only read.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= fuzz_fol_reader fuzz_json_reader fuzz_template fuzz_image_map \
-	fuzz_setup_script fuzz_uninstall_log
+	fuzz_setup_script fuzz_uninstall_log fuzz_install_journal fuzz_uninstall_run
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-libfuzzer -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DFOLIO32_LIBFUZZER=ON -DFOLIO32_TESTS=OFF $(CMAKE_FLAGS)

@@ -3,7 +3,7 @@
 # Runs apt-get only as root; otherwise it names what is missing and lets the build go on.
 set -u
 packages=(
-  cmake make g++ pkg-config
+  cmake make g++ pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsimdjson-dev libcli11-dev libcurl4-openssl-dev libpcre2-dev
   tidy liblnk-utils strace
