@@ -7,6 +7,7 @@
 
 #include "common/EmulatedSystem.h"
 #include "platform/CodePage.h"
+#include "platform/win/CommandLine.h"
 #include "platform/win/WinrootCommand.h"
 #include "record/LogFormat.h"
 
@@ -59,58 +60,6 @@ std::string Describe(const RegValue& v) {
         hex += hex.empty() ? buf : std::string(",") + buf;
     }
     return TypeName(v.type) + " " + hex;
-}
-
-// The program and arguments of a command line, found the way CreateProcess finds them: an
-// unquoted program path may contain spaces, so ever longer prefixes are tried until one names
-// a file (".exe" added when the name has no extension).
-bool ParseCommandLine(EmulatedWinSystem& sys, const std::string& line, std::string& program,
-                      std::vector<std::string>& args) {
-    std::size_t end = 0;
-    if (!line.empty() && line[0] == '"') {
-        end = line.find('"', 1);
-        if (end == std::string::npos) return false;
-        program = line.substr(1, end - 1);
-        ++end;
-    } else {
-        program.clear();
-        std::size_t pos = 0;
-        for (;;) {
-            const std::size_t space = line.find(' ', pos);
-            const std::string candidate = line.substr(0, space);
-            for (const std::string& name : {candidate, candidate + ".exe"}) {
-                const Dword a = sys.GetFileAttributes(name);
-                if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-                    program = name;
-                    end = candidate.size();
-                    break;
-                }
-            }
-            if (!program.empty() || space == std::string::npos) break;
-            pos = space + 1;
-        }
-        if (program.empty()) return false;
-    }
-    // The arguments as the C run-time splits them: blanks separate, quotes group.
-    args.clear();
-    std::string arg;
-    bool quoted = false, any = false;
-    for (std::size_t i = end; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (any) args.push_back(arg);
-            arg.clear();
-            any = false;
-        } else {
-            arg += c;
-            any = true;
-        }
-    }
-    if (any) args.push_back(arg);
-    return true;
 }
 
 int RunProgram(EmulatedWinSystem& sys, const std::string& program,
@@ -270,13 +219,12 @@ int InstalledPrograms(EmulatedWinSystem& sys, const WinrootCommand& c) {
             result = Fail(Out(c.program) + ": no UninstallString", e);
             break;
         }
-        std::string exe;
-        std::vector<std::string> args;
-        if (!ParseCommandLine(sys, command.data, exe, args)) {
+        const std::optional<CommandLineParts> start = SplitCommandLine(sys, command.data);
+        if (!start) {
             result = Fail("no program found in " + Out(command.data), ERROR_FILE_NOT_FOUND);
             break;
         }
-        result = RunProgram(sys, exe, args, c.dryRun);
+        result = RunProgram(sys, start->program, start->args, c.dryRun);
         break;
     }
     sys.RegCloseKey(key);
