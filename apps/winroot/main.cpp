@@ -1,17 +1,14 @@
 // winroot: looks after an emulated Windows system (see platform/win/EmulatedWinSystem.h). Its
 // command line is read and checked by platform/win/WinrootCommand.h; this file carries it out.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <iostream>
 
 #include "common/EmulatedSystem.h"
+#include "common/ProgramStart.h"
 #include "platform/CodePage.h"
 #include "platform/win/CommandLine.h"
 #include "platform/win/WinrootCommand.h"
 #include "record/LogFormat.h"
 
-namespace fs = std::filesystem;
 using namespace folio::win;
 
 namespace {
@@ -70,23 +67,13 @@ int RunProgram(EmulatedWinSystem& sys, const std::string& program,
     for (const auto& a : args) std::cout << " \"" << Out(a) << "\"";
     std::cout << "\n" << std::flush;
     if (dryRun) return 0;
-    const pid_t pid = ::fork();
-    if (pid < 0) return Fail("fork", ERROR_NOT_ENOUGH_MEMORY);
-    if (pid == 0) {
-        std::vector<std::string> argv = {host->string()};
-        for (const auto& a : args) argv.push_back(Out(a));
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        ::setenv("FOLIO32_WINROOT", sys.Root().c_str(), 1);
-        if (::chdir(host->parent_path().c_str()) != 0) ::_exit(127);
-        ::execv(raw[0], raw.data());
-        std::cerr << "winroot: cannot start " << raw[0] << " (not a program of this host)\n";
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    // The uninstaller works on this system, from its own folder.
+    folio::cli::ProgramCall call{
+        {host->string()}, host->parent_path(), "FOLIO32_WINROOT", sys.Root().string()};
+    for (const auto& a : args) call.argv.push_back(Out(a));
+    const std::optional<int> status = folio::cli::StartAndWait(
+        call, "winroot: cannot start " + host->string() + " (not a program of this host)\n");
+    return status ? *status : Fail("fork", ERROR_NOT_ENOUGH_MEMORY);
 }
 
 int ShowInfo(EmulatedWinSystem& sys) {

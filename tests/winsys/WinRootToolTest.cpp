@@ -121,5 +121,23 @@ TEST_F(WinRootTool, RegistryFaultsRestartAndPrograms) {
     EXPECT_EQ(r.out.find("in use"), std::string::npos) << r.out;
 }
 
+// An uninstaller this host cannot run (a Windows program, say): said, with the status of a
+// program that could not be started.
+TEST_F(WinRootTool, UninstallerThatIsNoProgramOfThisHost) {
+    ASSERT_EQ(Tool(root(), "create").status, 0);
+    const fs::path exe = root() / "drive_c" / "Folio" / "Uninstall.exe";
+    test::WriteHost(exe, "MZ");
+    auto r = Tool(root(),
+                  "reg set 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                  "\\Folio' UninstallString 'C:\\Folio\\Uninstall.exe /x'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = Tool(root(), "uninstall Folio");
+    EXPECT_EQ(r.status, 127) << r.out;
+    EXPECT_NE(
+        r.out.find("winroot: cannot start " + exe.string() + " (not a program of this host)\n"),
+        std::string::npos)
+        << r.out;
+}
+
 }  // namespace
 }  // namespace folio::win
