@@ -38,6 +38,134 @@ const char* SystemDirOf(OsKind kind) {
     }
 }
 
+// The kinds a line of the layout below is for.
+constexpr unsigned kWin95 = 1u << OS_WIN95, kNt351 = 1u << OS_NT351, kNt4 = 1u << OS_NT4;
+constexpr unsigned kNt = kNt351 | kNt4, kAll = kWin95 | kNt;
+
+unsigned KindBit(OsKind kind) { return 1u << kind; }
+
+// In the texts of the layout, "{win}", "{sys}" and "{user}" stand for the Windows folder, the
+// system folder and the user's name.
+std::string Fill(std::string_view pattern, const std::string& win, const std::string& sys,
+                 const std::string& user) {
+    std::string out;
+    std::size_t i = 0;
+    for (std::size_t open; (open = pattern.find('{', i)) != std::string_view::npos;) {
+        const std::size_t close = pattern.find('}', open);
+        if (close == std::string_view::npos) break;
+        out.append(pattern.substr(i, open - i));
+        const std::string_view name = pattern.substr(open + 1, close - open - 1);
+        out += name == "win" ? win : name == "sys" ? sys : user;
+        i = close + 1;
+    }
+    out.append(pattern.substr(i));
+    return out;
+}
+
+// The folders of a fresh system, parents first.
+struct FreshFolder {
+    unsigned kinds;
+    const char* path;
+};
+constexpr FreshFolder kFreshFolders[] = {
+    {kAll, "{win}"},
+    {kAll, "{sys}"},
+    {kWin95 | kNt4, "C:\\Program Files"},
+    {kWin95 | kNt4, "C:\\Program Files\\Common Files"},
+    {kWin95, "{win}\\COMMAND"},
+    {kWin95, "{win}\\TEMP"},
+    {kWin95, "{win}\\Desktop"},
+    {kWin95, "{win}\\Start Menu"},
+    {kWin95, "{win}\\Start Menu\\Programs"},
+    {kWin95, "{win}\\Start Menu\\Programs\\StartUp"},
+    {kNt4, "{win}\\system"},
+    {kNt4, "C:\\TEMP"},
+    {kNt4, "{win}\\Profiles"},
+    {kNt4, "{win}\\Profiles\\All Users"},
+    {kNt4, "{win}\\Profiles\\All Users\\Desktop"},
+    {kNt4, "{win}\\Profiles\\All Users\\Start Menu"},
+    {kNt4, "{win}\\Profiles\\All Users\\Start Menu\\Programs"},
+    {kNt4, "{win}\\Profiles\\All Users\\Start Menu\\Programs\\Startup"},
+    {kNt4, "{win}\\Profiles\\{user}"},
+    {kNt4, "{win}\\Profiles\\{user}\\Desktop"},
+    {kNt4, "{win}\\Profiles\\{user}\\Start Menu"},
+    {kNt4, "{win}\\Profiles\\{user}\\Start Menu\\Programs"},
+    {kNt4, "{win}\\Profiles\\{user}\\Start Menu\\Programs\\Startup"},
+    {kNt4, "{win}\\Profiles\\Default User"},
+    {kNt4, "{win}\\Profiles\\Default User\\Desktop"},
+    {kNt4, "{win}\\Profiles\\Default User\\Start Menu"},
+    {kNt4, "{win}\\Profiles\\Default User\\Start Menu\\Programs"},
+    {kNt4, "{win}\\Profiles\\Default User\\Start Menu\\Programs\\Startup"},
+    {kNt351, "C:\\TEMP"},
+};
+
+// The registry of a fresh system, in the order keys and values are made (the order they keep in
+// registry.reg): a key, with a value when `name` is given (REG_EXPAND_SZ when `expand`, else
+// REG_SZ).
+struct FreshValue {
+    unsigned kinds;
+    HKey root;
+    const char* key;
+    const char* name = nullptr;
+    const char* data = "";
+    bool expand = false;
+};
+constexpr const char* kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char* kNtCurrentVersion = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const char* kMachineShell =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr const char* kMachineUserShell =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr const char* kUserShell =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr const char* kUserUserShell =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr HKey kHklm = HKEY_LOCAL_MACHINE, kHkcu = HKEY_CURRENT_USER;
+constexpr FreshValue kFreshRegistry[] = {
+    {kAll, kHklm, "SOFTWARE\\Classes"},
+    {kAll, kHklm, kSessionManager},
+    {kWin95 | kNt4, kHklm, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files"},
+    {kWin95 | kNt4, kHklm, kCurrentVersion, "CommonFilesDir", "C:\\Program Files\\Common Files"},
+    {kWin95 | kNt4, kHklm, kSharedDllsKey},
+    {kWin95 | kNt4, kHklm, kUninstallKey},
+    {kWin95, kHklm, kCurrentVersion, "SystemRoot", "{win}"},
+    {kWin95, kHklm, kCurrentVersion, "VersionNumber", "4.00.950"},
+    {kWin95, kHklm, kCurrentVersion, "Version", "Windows 95"},
+    {kWin95, kHkcu, kUserShell, "Desktop", "{win}\\Desktop"},
+    {kWin95, kHkcu, kUserShell, "Programs", "{win}\\Start Menu\\Programs"},
+    {kWin95, kHkcu, kUserShell, "Start Menu", "{win}\\Start Menu"},
+    {kWin95, kHkcu, kUserShell, "Startup", "{win}\\Start Menu\\Programs\\StartUp"},
+    {kNt4, kHklm, kNtCurrentVersion, "CurrentVersion", "4.0"},
+    {kNt351, kHklm, kNtCurrentVersion, "CurrentVersion", "3.51"},
+    {kNt4, kHklm, kNtCurrentVersion, "CurrentBuildNumber", "1381"},
+    {kNt351, kHklm, kNtCurrentVersion, "CurrentBuildNumber", "1057"},
+    {kNt, kHklm, kNtCurrentVersion, "SystemRoot", "{win}"},
+    // Windows NT 4: the shell folders of the user's profile, and the same of All Users as
+    // "Common ...".
+    {kNt4, kHklm, kMachineShell, "Common Desktop", "{win}\\Profiles\\All Users\\Desktop"},
+    {kNt4, kHklm, kMachineShell, "Common Programs",
+     "{win}\\Profiles\\All Users\\Start Menu\\Programs"},
+    {kNt4, kHklm, kMachineShell, "Common Start Menu", "{win}\\Profiles\\All Users\\Start Menu"},
+    {kNt4, kHklm, kMachineShell, "Common Startup",
+     "{win}\\Profiles\\All Users\\Start Menu\\Programs\\Startup"},
+    {kNt4, kHklm, kMachineUserShell, "Common Desktop", "%SystemRoot%\\Profiles\\All Users\\Desktop",
+     true},
+    {kNt4, kHklm, kMachineUserShell, "Common Programs",
+     "%SystemRoot%\\Profiles\\All Users\\Start Menu\\Programs", true},
+    {kNt4, kHklm, kMachineUserShell, "Common Start Menu",
+     "%SystemRoot%\\Profiles\\All Users\\Start Menu", true},
+    {kNt4, kHklm, kMachineUserShell, "Common Startup",
+     "%SystemRoot%\\Profiles\\All Users\\Start Menu\\Programs\\Startup", true},
+    {kNt4, kHkcu, kUserShell, "Desktop", "{win}\\Profiles\\{user}\\Desktop"},
+    {kNt4, kHkcu, kUserShell, "Programs", "{win}\\Profiles\\{user}\\Start Menu\\Programs"},
+    {kNt4, kHkcu, kUserShell, "Start Menu", "{win}\\Profiles\\{user}\\Start Menu"},
+    {kNt4, kHkcu, kUserShell, "Startup", "{win}\\Profiles\\{user}\\Start Menu\\Programs\\Startup"},
+    {kNt4, kHkcu, kUserUserShell, "Desktop", "%USERPROFILE%\\Desktop", true},
+    {kNt4, kHkcu, kUserUserShell, "Programs", "%USERPROFILE%\\Start Menu\\Programs", true},
+    {kNt4, kHkcu, kUserUserShell, "Start Menu", "%USERPROFILE%\\Start Menu", true},
+    {kNt4, kHkcu, kUserUserShell, "Startup", "%USERPROFILE%\\Start Menu\\Programs\\Startup", true},
+};
+
 }  // namespace
 
 Dword EmulatedWinSystem::Layout(OsKind kind) {
@@ -46,94 +174,29 @@ Dword EmulatedWinSystem::Layout(OsKind kind) {
     state.user = kind == OS_WIN95 ? "" : "Administrator";
     kind_ = kind;
     user_ = state.user;
-    const std::string win = WindowsDirOf(kind);
-    std::vector<std::string> dirs = {win, SystemDirOf(kind)};
+    const unsigned mine = KindBit(kind);
+    const std::string win = WindowsDirOf(kind), sys = SystemDirOf(kind);
     RegistryTree reg;
-    auto set = [&](HKey root, const char* path, const char* name, RegValue v) {
+    for (const FreshValue& v : kFreshRegistry) {
+        if (!(v.kinds & mine)) continue;
         std::vector<std::string> parts;
-        SplitKeyPath(path, parts);
-        reg.Find(root, parts, true)->SetValue(name, std::move(v));
-    };
-    auto key = [&](HKey root, const char* path) {
-        std::vector<std::string> parts;
-        SplitKeyPath(path, parts);
-        reg.Find(root, parts, true);
-    };
-    const char* cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-    const std::string hkcuShell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
-    const std::string shellFolders = hkcuShell + "\\Shell Folders";
-    const std::string userShellFolders = hkcuShell + "\\User Shell Folders";
-    const std::string hklmShell = std::string(cv) + "\\Explorer\\Shell Folders";
-    const std::string hklmUserShell = std::string(cv) + "\\Explorer\\User Shell Folders";
-    key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes");
-    key(HKEY_LOCAL_MACHINE, kSessionManager);
-    if (kind == OS_WIN95 || kind == OS_NT4) {
-        dirs.insert(dirs.end(), {"C:\\Program Files", "C:\\Program Files\\Common Files"});
-        set(HKEY_LOCAL_MACHINE, cv, "ProgramFilesDir", RegValue::Sz("C:\\Program Files"));
-        set(HKEY_LOCAL_MACHINE, cv, "CommonFilesDir",
-            RegValue::Sz("C:\\Program Files\\Common Files"));
-        key(HKEY_LOCAL_MACHINE, kSharedDllsKey);
-        key(HKEY_LOCAL_MACHINE, kUninstallKey);
+        SplitKeyPath(v.key, parts);
+        RegKeyNode* node = reg.Find(v.root, parts, true);
+        if (!v.name) continue;
+        std::string data = Fill(v.data, win, sys, user_);
+        node->SetValue(
+            v.name, v.expand ? RegValue::ExpandSz(std::move(data)) : RegValue::Sz(std::move(data)));
     }
-    if (kind == OS_WIN95) {
-        const std::string menu = win + "\\Start Menu";
-        dirs.insert(dirs.end(), {win + "\\COMMAND", win + "\\TEMP", win + "\\Desktop", menu,
-                                 menu + "\\Programs", menu + "\\Programs\\StartUp"});
-        set(HKEY_LOCAL_MACHINE, cv, "SystemRoot", RegValue::Sz(win));
-        set(HKEY_LOCAL_MACHINE, cv, "VersionNumber", RegValue::Sz("4.00.950"));
-        set(HKEY_LOCAL_MACHINE, cv, "Version", RegValue::Sz("Windows 95"));
-        for (const auto& [name, dir] : std::vector<std::pair<const char*, std::string>>{
-                 {"Desktop", win + "\\Desktop"},
-                 {"Programs", menu + "\\Programs"},
-                 {"Start Menu", menu},
-                 {"Startup", menu + "\\Programs\\StartUp"}}) {
-            set(HKEY_CURRENT_USER, shellFolders.c_str(), name, RegValue::Sz(dir));
-        }
-    } else {
-        const char* version = kind == OS_NT4 ? "4.0" : "3.51";
-        const char* build = kind == OS_NT4 ? "1381" : "1057";
-        const char* nt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-        set(HKEY_LOCAL_MACHINE, nt, "CurrentVersion", RegValue::Sz(version));
-        set(HKEY_LOCAL_MACHINE, nt, "CurrentBuildNumber", RegValue::Sz(build));
-        set(HKEY_LOCAL_MACHINE, nt, "SystemRoot", RegValue::Sz(win));
-    }
-    if (kind == OS_NT4) {
-        const std::string profiles = win + "\\Profiles";
-        const std::string all = profiles + "\\All Users";
-        const std::string mine = profiles + "\\" + user_;
-        dirs.insert(dirs.end(), {win + "\\system", "C:\\TEMP", profiles});
-        for (const std::string& p : {all, mine, profiles + "\\Default User"}) {
-            dirs.insert(dirs.end(),
-                        {p, p + "\\Desktop", p + "\\Start Menu", p + "\\Start Menu\\Programs",
-                         p + "\\Start Menu\\Programs\\Startup"});
-        }
-        // The shell folders of the user's profile, and the same of All Users as "Common ...".
-        const std::pair<const char*, const char*> folders[] = {
-            {"Desktop", "\\Desktop"},
-            {"Programs", "\\Start Menu\\Programs"},
-            {"Start Menu", "\\Start Menu"},
-            {"Startup", "\\Start Menu\\Programs\\Startup"}};
-        for (const auto& [name, sub] : folders) {
-            const std::string common = std::string("Common ") + name;
-            set(HKEY_LOCAL_MACHINE, hklmShell.c_str(), common.c_str(), RegValue::Sz(all + sub));
-            set(HKEY_LOCAL_MACHINE, hklmUserShell.c_str(), common.c_str(),
-                RegValue::ExpandSz("%SystemRoot%\\Profiles\\All Users" + std::string(sub)));
-            set(HKEY_CURRENT_USER, shellFolders.c_str(), name, RegValue::Sz(mine + sub));
-            set(HKEY_CURRENT_USER, userShellFolders.c_str(), name,
-                RegValue::ExpandSz("%USERPROFILE%" + std::string(sub)));
-        }
-    }
-    if (kind == OS_NT351) {
-        dirs.push_back("C:\\TEMP");
-        state.progman = DefaultProgmanGroups(win);
-    }
+    if (kind == OS_NT351) state.progman = DefaultProgmanGroups(win);
     std::error_code ec;
     fs::create_directories(driveC_, ec);
     if (ec) {
         Problem(driveC_.string() + ": " + ec.message());
         return ERROR_ACCESS_DENIED;
     }
-    for (const auto& d : dirs) {
+    for (const FreshFolder& f : kFreshFolders) {
+        if (!(f.kinds & mine)) continue;
+        const std::string d = Fill(f.path, win, sys, user_);
         const Dword e = CreateDirectory(d);
         if (e != ERROR_SUCCESS && e != ERROR_ALREADY_EXISTS) {
             Problem(driveC_.string() + ": cannot create " + d);
