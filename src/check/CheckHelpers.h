@@ -1,12 +1,10 @@
 // Small tests and texts that the site check's walk and its expansion share.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/CodePage.h"
-#include "site/SiteTree.h"
 
 namespace folio::check {
 
@@ -20,9 +18,5 @@ inline bool IsBlank(std::string_view text) {
 }
 
 inline std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-inline bool IsKind(const SiteItem* item, std::int32_t kind) {
-    return item && item->Node() && item->Node()->m_nType == kind;
-}
 
 }  // namespace folio::check

@@ -9,7 +9,6 @@ namespace folio {
 
 using check::EndsWithNoCase;
 using check::IsBlank;
-using check::IsKind;
 using check::Quoted;
 
 namespace {

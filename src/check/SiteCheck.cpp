@@ -14,7 +14,6 @@
 
 namespace folio {
 
-using check::IsKind;
 using check::Quoted;
 
 namespace {

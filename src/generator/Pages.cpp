@@ -7,19 +7,6 @@
 
 namespace folio {
 
-namespace {
-
-bool IsKind(const SiteItem* item, std::int32_t kind) {
-    return item && item->Node() && item->Node()->m_nType == kind;
-}
-
-const std::string& NameOf(const SiteItem* item) {
-    static const std::string kNone;
-    return item && item->Node() ? item->Node()->m_strName : kNone;
-}
-
-}  // namespace
-
 std::string PageGenerator::GetTag(const SiteItem* item) const {
     if (!item) return {};
     std::string tag = item->Label();

@@ -15,11 +15,6 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 bool IsWordBreak(char c) { return c == ' ' || c == '\n' || c == '\r'; }
 
-const std::string& NameOf(const SiteItem* item) {
-    static const std::string kNone;
-    return item && item->Node() ? item->Node()->m_strName : kNone;
-}
-
 // One contents macro "[$i" with its options, starting after the "i". Returns where scanning goes
 // on; fills the options found.
 struct ContentsOptions {

@@ -74,6 +74,18 @@ class SiteItem {
     mutable std::unique_ptr<SiteItemRows> rows_;  // made when the children are first asked for
 };
 
+// Whether `item` is an object of the kind `kind` (NODE_PAGE, NODE_PARAGRAPH or NODE_LINK); no
+// item is of none.
+inline bool IsKind(const SiteItem* item, std::int32_t kind) {
+    return item && item->Node() && item->Node()->m_nType == kind;
+}
+
+// An object's title; empty for no item.
+inline const std::string& NameOf(const SiteItem* item) {
+    static const std::string kNone;
+    return item && item->Node() ? item->Node()->m_strName : kNone;
+}
+
 // Told of every change, so that a display can mirror the tree. The structural calls come in
 // pairs around the change, shaped as item models need them: a parent (null for the top level)
 // and a row. Between a pair the tree is not to be read but for what the call names.
