@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace folio::cli {
@@ -15,11 +16,14 @@ namespace folio::cli {
 // This program's own file (as the system knows it; else `argv0` made absolute).
 std::filesystem::path OwnProgramPath(const char* argv0);
 
-// Replaces this process by `program` with the same arguments (`argv[0]` becomes the program's
-// path), so that its exit status is this program's. Returns only when the program cannot be
-// started, with the reason. (Where a process cannot be replaced, this is the one place that
-// starts the program, waits for it and passes its status on.)
-std::string RunInstead(const std::filesystem::path& program, int argc, char** argv);
+// Variables to set in a started program's environment.
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// Runs `program` with this program's arguments and `environment` and waits for it: its exit
+// status, for this program to end with. Nothing, with the reason, when it cannot be started.
+// (Windows cannot replace a process by another: the same one way on every system.)
+std::optional<int> RunInstead(const std::filesystem::path& program, int argc, char** argv,
+                              const Variables& environment, std::string& reason);
 
 // A program to start and wait for.
 struct ProgramCall {
@@ -29,9 +33,9 @@ struct ProgramCall {
     std::string value;
 };
 
-// Starts the program and waits for it: its exit status, or 1 when it did not end by itself.
-// When it cannot be started its process writes `notStarted` (a whole line) on standard error
-// and ends with 127. Nothing when no process can be made.
+// Starts the program and waits for it: its exit status (128 + the signal's number when a signal
+// ended it). When it cannot be started `notStarted` (a whole line) goes to standard error and
+// the status is 127.
 std::optional<int> StartAndWait(const ProgramCall& call, std::string_view notStarted);
 
 }  // namespace folio::cli

@@ -1,21 +1,14 @@
 #include "TerminalUi.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform/Host.h"
 
 namespace folio::cli {
 namespace {
 
 constexpr std::size_t kBarCells = 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(80);
-
-std::size_t TerminalColumns(std::FILE* out) {
-    winsize size{};
-    if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
-}
 
 // Site texts are Windows-1252 and the terminal may not be: the bar shows ASCII only.
 void AppendPrintable(std::string& line, std::string_view text) {
@@ -31,7 +24,7 @@ void Write(std::FILE* out, std::string_view bytes) {
 
 }  // namespace
 
-bool StderrIsInteractive(bool quiet) { return !quiet && isatty(STDERR_FILENO) == 1; }
+bool StderrIsInteractive(bool quiet) { return !quiet && os::IsTerminal(stderr); }
 
 std::string LogWithLfLineEnds(std::string_view log) {
     std::string text;
@@ -93,7 +86,7 @@ void TerminalReporter::Draw(bool force) {
         AppendPrintable(line, tag_);
     }
     // Never reach the last column, or the terminal wraps and \r no longer goes back far enough.
-    const std::size_t width = TerminalColumns(out_) - 1;
+    const std::size_t width = os::TerminalColumns(out_) - 1;
     if (line.size() > width) line.resize(width);
     const std::size_t shown = line.size();
     if (shown < drawn_) line.append(drawn_ - shown, ' ');

@@ -11,14 +11,15 @@
 #include "Commands.h"
 #include "EditorArguments.h"
 #include "common/ProgramStart.h"
+#include "platform/Host.h"
 #include "platform/qt/Display.h"
 
 namespace {
 
 constexpr const char* kVersion = "Folio32 0.4b";
 
-// Replaces this process by folio32-editor with the same arguments: beside this program (the
-// build), or in its libexec folder (installed). Returns only when it cannot be started.
+// Runs folio32-editor with the same arguments, beside this program (the build) or in its
+// libexec folder (installed), and ends with its status.
 int StartEditor(int argc, char** argv) {
     const std::filesystem::path self = folio::cli::OwnProgramPath(argv[0]);
     const std::filesystem::path dir = self.parent_path();
@@ -27,9 +28,12 @@ int StartEditor(int argc, char** argv) {
     if (!std::filesystem::exists(editor, ec)) {
         editor = dir.parent_path() / "libexec" / "folio32" / "folio32-editor";
     }
-    ::setenv(folio::cli::kProgramVariable, self.c_str(), 1);
-    const std::string reason = folio::cli::RunInstead(editor, argc, argv);
-    std::cerr << "folio32: cannot start the editor " << editor.string() << ": " << reason << '\n';
+    std::string reason;
+    const std::optional<int> status = folio::cli::RunInstead(
+        editor, argc, argv, {{folio::cli::kProgramVariable, folio::os::TextOfName(self)}}, reason);
+    if (status) return *status;
+    std::cerr << "folio32: cannot start the editor " << folio::os::TextOfName(editor) << ": "
+              << reason << '\n';
     return folio::cli::kExitFailed;
 }
 
@@ -38,15 +42,22 @@ int StartEditor(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace folio::cli;
     CLI::App app{"Folio32, a page generator for the World Wide Web.", "folio32"};
+    // Options are --name on every system: on Windows too "/site.fol" is a file.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", kVersion, "Print the version and exit");
     app.require_subcommand(0, 1);
     EditorArguments editorArgs;
     AddEditorArguments(app, editorArgs);
 
-    const std::vector<Command> commands = {
-        AddConvertCommand(app), AddGenerateCommand(app), AddCheckCommand(app),
-        AddFindCommand(app),    AddReplaceCommand(app),
+    std::vector<Command> commands = {
+        AddConvertCommand(app),
+        AddGenerateCommand(app),
+        AddCheckCommand(app),
     };
+#ifdef FOLIO32_FIND_COMMANDS
+    commands.push_back(AddFindCommand(app));
+    commands.push_back(AddReplaceCommand(app));
+#endif
 
     try {
         app.parse(argc, argv);

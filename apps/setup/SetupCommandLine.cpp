@@ -5,6 +5,7 @@
 namespace folio::setup {
 
 std::optional<int> ParseSetupOptions(CLI::App& app, SetupOptions& options, int argc, char** argv) {
+    app.allow_windows_style_options(false);  // on Windows too, options are --name
     app.add_flag("--unattended", options.unattended,
                  "Install without the wizard, taking its defaults");
     app.add_option("--dest", options.dest, "Destination directory (a Windows path)");

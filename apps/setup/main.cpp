@@ -9,19 +9,22 @@
 #include "common/EmulatedSystem.h"
 #include "common/ProgramStart.h"
 #include "common/StderrMessages.h"
+#include "platform/Host.h"
 #include "platform/qt/Display.h"
 
 using namespace folio;
 
 namespace {
 
-// Replaces this process by the wizard beside it, with the same arguments. Returns only when the
-// wizard cannot be started.
+// Runs the wizard beside this program with the same arguments and ends with its status.
 int StartWizard(int argc, char** argv) {
     const auto wizard = cli::OwnProgramPath(argv[0]).parent_path() / setup::kWizardProgram;
-    const std::string reason = cli::RunInstead(wizard, argc, argv);
-    std::cerr << "setup: cannot start the installation wizard " << wizard.string() << ": " << reason
-              << "\n";
+    std::string reason;
+    if (const std::optional<int> status = cli::RunInstead(wizard, argc, argv, {}, reason)) {
+        return *status;
+    }
+    std::cerr << "setup: cannot start the installation wizard " << os::TextOfName(wizard) << ": "
+              << reason << "\n";
     return 1;
 }
 

@@ -1,7 +1,8 @@
 #include "check/SiteCheck.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
@@ -32,11 +33,11 @@ struct AnchorEntry {
 };
 
 std::string Date(std::int32_t seconds) {
-    const std::time_t t = seconds;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    const std::chrono::year_month_day day(std::chrono::floor<std::chrono::days>(
+        std::chrono::sys_seconds(std::chrono::seconds(seconds))));
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
+#include "platform/Host.h"
 
 namespace folio {
 
@@ -42,7 +43,7 @@ std::optional<std::string> FindNoCase(const fs::path& dir, std::string_view name
     std::optional<std::string> best;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
-        std::string entry = it->path().filename().string();
+        std::string entry = os::TextOfName(it->path().filename());
         if (CompareNoCase(entry, name) == 0 && (!best || entry < *best)) best = std::move(entry);
     }
     return best;
@@ -54,12 +55,12 @@ GenFiles::GenFiles(fs::path resourceDir) : resourceDir_(std::move(resourceDir)) 
 
 bool GenFiles::CreateDestination(std::string_view dest, std::error_code& ec) {
     ec.clear();
-    if (dest.empty() || HasDriveLetter(dest)) return true;
+    if (dest.empty() || (HasDriveLetter(dest) && !os::kDriveLetters)) return true;
     std::string host(dest);
     for (char& c : host) {
         if (c == '\\') c = '/';
     }
-    std::filesystem::create_directories(host, ec);
+    std::filesystem::create_directories(os::PathFromText(host), ec);
     return !ec;
 }
 
@@ -70,25 +71,32 @@ bool GenFiles::HasDriveLetter(std::string_view path) {
 
 std::optional<fs::path> GenFiles::Resolve(std::string_view path, bool relativeToResources,
                                           bool lastMustExist) const {
-    if (path.empty() || HasDriveLetter(path)) return std::nullopt;
-    const std::vector<std::string_view> parts = SplitComponents(path);
-    if (parts.empty()) return std::nullopt;
+    if (path.empty()) return std::nullopt;
     fs::path cur;
-    if (IsSeparator(path.front())) {
+    const bool drive = HasDriveLetter(path);
+    if (drive) {
+        if (!os::kDriveLetters) return std::nullopt;
+        // "C:\..." starts at the drive's root, "C:..." in its current folder.
+        cur = os::PathFromText(path.substr(0, 2));
+        path.remove_prefix(2);
+        if (!path.empty() && IsSeparator(path.front())) cur /= "/";
+    } else if (IsSeparator(path.front())) {
         cur = "/";
     } else if (relativeToResources) {
         cur = resourceDir_;
     }
+    const std::vector<std::string_view> parts = SplitComponents(path);
+    if (parts.empty()) return drive ? std::optional<fs::path>(cur) : std::nullopt;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         const bool last = i + 1 == parts.size();
-        fs::path candidate = cur / fs::path(std::string(part));
+        fs::path candidate = cur / os::PathFromText(part);
         if (part == "." || part == ".." || Exists(candidate)) {
             cur = std::move(candidate);
             continue;
         }
         if (std::optional<std::string> found = FindNoCase(cur, part)) {
-            cur /= *found;
+            cur /= os::PathFromText(*found);
             continue;
         }
         if (last && !lastMustExist) {
@@ -105,7 +113,9 @@ std::optional<fs::path> GenFiles::FindForRead(std::string_view path) const {
 }
 
 std::optional<fs::path> GenFiles::MapForWrite(std::string_view path) const {
-    if (path.empty() || HasDriveLetter(path) || IsSeparator(path.back())) return std::nullopt;
+    if (path.empty() || (HasDriveLetter(path) && !os::kDriveLetters) || IsSeparator(path.back())) {
+        return std::nullopt;
+    }
     // The file itself is created under its own name: only the directory is looked up.
     const std::size_t cut = path.find_last_of("\\/");
     const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
@@ -120,7 +130,7 @@ std::optional<fs::path> GenFiles::MapForWrite(std::string_view path) const {
             dir = std::move(*found);
         }
     }
-    return dir / fs::path(std::string(name));
+    return dir / os::PathFromText(name);
 }
 
 bool GenFiles::ReadText(std::string_view path, std::string& out) const {
@@ -137,7 +147,7 @@ bool GenFiles::ReadPrefix(std::string_view path, std::size_t count, std::string&
     if (!found) return false;
     std::error_code ec;
     if (fs::is_directory(*found, ec)) return false;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(found->c_str(), "rb"),
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(os::OpenStream(*found, "rb"),
                                                             &std::fclose);
     if (!f) return false;
     out.assign(count, '\0');

@@ -6,8 +6,8 @@
 //   folder; a relative path that is written (the destination) resolves against the current
 //   directory;
 // - a path that begins with a separator is absolute on this host;
-// - a path that begins with a drive letter ("C:...") names nothing on this host and is never
-//   found or created;
+// - a path that begins with a drive letter ("C:...") is a path of that drive on Windows; on a
+//   host without drives it names nothing and is never found or created;
 // - a file that is missing under its exact name is looked up component by component without
 //   regard to case, as the file system the sites were made on did.
 //
@@ -47,7 +47,7 @@ class GenFiles {
 
     // Creates the destination folder `dest` (relative to the current directory) with its
     // parents, as a user of this platform expects; a path with a drive letter names nothing on
-    // this host and is left alone. False with `ec` set when it cannot be made.
+    // a host without drives and is left alone. False with `ec` set when it cannot be made.
     static bool CreateDestination(std::string_view dest, std::error_code& ec);
 
     // Reads a text file (CR LF becomes LF) found by FindForRead.

@@ -4,6 +4,7 @@
 
 #include "generator/Expansion.h"
 #include "platform/CodePage.h"
+#include "platform/Host.h"
 
 namespace folio {
 
@@ -145,12 +146,12 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
     }
     ChangedFileWriter file;
     ChangedFileWriter::Hints hints;
-    const std::string_view hostText = host ? std::string_view(host->native()) : std::string_view();
+    const std::string hostText = host ? os::TextOfName(*host) : std::string();
     const bool inPageFolder = destHost_ && hostText.size() > destHost_->size() &&
                               hostText.starts_with(*destHost_) &&
                               hostText.find('/', destHost_->size()) == std::string_view::npos;
     if (inPageFolder) {
-        hints.exists = destNames_.count(std::string(hostText.substr(destHost_->size()))) != 0;
+        hints.exists = destNames_.count(hostText.substr(destHost_->size())) != 0;
         hints.folderWritable = destWritable_;
     }
     if (!host || !file.Open(*host, error, hints)) {
@@ -193,7 +194,7 @@ std::optional<std::filesystem::path> PageGenerator::MapPageForWrite(std::string_
     if (destHost_ && !name.empty() && dirPart == destKey_) {
         std::string path = *destHost_;
         path.append(name);
-        return std::filesystem::path(std::move(path));
+        return os::PathFromText(path);
     }
     std::optional<std::filesystem::path> host = env_.files.MapForWrite(fileName);
     if (host && !name.empty()) {
@@ -201,7 +202,7 @@ std::optional<std::filesystem::path> PageGenerator::MapPageForWrite(std::string_
         if (!dryRun_) RemoveStaleTemporariesIn(host->parent_path(), &destNames_);
         destKey_.assign(dirPart);
         // The host directory as text, ready for a name: what operator/ would put between them.
-        destHost_ = host->parent_path().string();
+        destHost_ = os::TextOfName(host->parent_path());
         if (!destHost_->empty() && destHost_->back() != '/') *destHost_ += '/';
     }
     return host;

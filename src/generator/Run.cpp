@@ -5,6 +5,7 @@
 
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
+#include "platform/Host.h"
 #include "site/PageNames.h"
 
 namespace folio {
@@ -157,9 +158,8 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
 
         const std::optional<std::filesystem::path> from = env_.files.FindForRead(source);
         std::error_code ec;
-        FilePtr in(from && !std::filesystem::is_directory(*from, ec)
-                       ? std::fopen(from->c_str(), "rb")
-                       : nullptr,
+        FilePtr in(from && !std::filesystem::is_directory(*from, ec) ? os::OpenStream(*from, "rb")
+                                                                     : nullptr,
                    &std::fclose);
         if (!in) {
             AppendLog("Unable to open " + source + " for read.");
@@ -187,7 +187,7 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
             continue;
         }
         if (to) std::filesystem::remove(*to, ec);
-        FilePtr out(to ? std::fopen(to->c_str(), "wb") : nullptr, &std::fclose);
+        FilePtr out(to ? os::OpenStream(*to, "wb") : nullptr, &std::fclose);
         if (!out) {
             AppendLog("Unable to open " + target + " for write.");
             ++stats_.picturesFailed;

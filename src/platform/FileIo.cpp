@@ -1,17 +1,13 @@
 #include "FileIo.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "platform/Host.h"
 
 namespace folio {
 
@@ -38,11 +34,11 @@ std::string FromTextMode(std::string_view disk) {
 }
 
 std::string FileErrorMessage(const std::filesystem::path& path, int err) {
-    return path.string() + ": " + std::strerror(err);
+    return os::TextOfName(path) + ": " + std::strerror(err);
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = os::OpenStream(path, "rb");
     if (!f) {
         error = FileErrorMessage(path, errno);
         return false;
@@ -61,56 +57,45 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::str
     return true;
 }
 
-MappedFile::~MappedFile() {
-    if (mapping_) munmap(mapping_, mappingLength_);
-}
+MappedFile::~MappedFile() { os::Unmap({mapping_, mappingLength_}); }
 
 bool MappedFile::Open(const std::filesystem::path& path, std::size_t padding, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = os::OpenRead(path);
     if (fd < 0) {
         error = FileErrorMessage(path, errno);
         return false;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        if (!ReadWholeFile(path, copy_, error)) return false;
-        size_ = copy_.size();
-        copy_.append(padding, '\0');
-        data_ = copy_.data();
+    std::uint64_t size = 0;
+    os::Mapping mapping;
+    const bool regular = os::RegularFileSize(fd, size);
+    if (regular && os::MapFile(fd, static_cast<std::size_t>(size), padding, mapping)) {
+        os::Close(fd);
+        mapping_ = mapping.base;
+        mappingLength_ = mapping.length;
+        data_ = static_cast<char*>(mapping.base);
+        size_ = static_cast<std::size_t>(size);
         return true;
     }
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const auto size = static_cast<std::size_t>(st.st_size);
-    const std::size_t filePages = (size + page - 1) / page * page;
-    mappingLength_ = (size + padding + page - 1) / page * page;
-    // Zero pages for the whole length, then the file over their start: the padding is the rest
-    // of the file's last page and, where that is too short, the zero pages after it.
-    void* base = mmap(nullptr, mappingLength_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) {
-        error = FileErrorMessage(path, errno);
-        close(fd);
+    const int err = errno;
+    os::Close(fd);
+    if (regular && err != ENOSYS) {
+        // A regular file that could not be mapped: out of address space.
+        error = FileErrorMessage(path, err);
         return false;
     }
-    mapping_ = base;
-    if (filePages > 0 && mmap(base, filePages, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE,
-                              fd, 0) == MAP_FAILED) {
-        error = FileErrorMessage(path, errno);
-        close(fd);
-        return false;
-    }
-    close(fd);
-    data_ = static_cast<char*>(base);
-    size_ = size;
+    if (!ReadWholeFile(path, copy_, error)) return false;
+    size_ = copy_.size();
+    copy_.append(padding, '\0');
+    data_ = copy_.data();
     return true;
 }
 
 void MappedFile::Release(std::size_t prefix) {
     if (!mapping_) return;
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = os::PageSize();
     const std::size_t end = std::min(prefix, size_) / page * page;
     if (end <= released_) return;
-    madvise(data_ + released_, end - released_, MADV_DONTNEED);
+    os::ReleasePages({mapping_, mappingLength_}, released_, end);
     released_ = end;
 }
 
@@ -139,7 +124,7 @@ std::filesystem::path TemporarySibling(const std::filesystem::path& target) {
     // generation cost more than writing some of the pages.
     static std::atomic<unsigned long> counter{0};
     std::filesystem::path temp = target;
-    temp += ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    temp += ".~" + std::to_string(os::ProcessId()) + "-" + std::to_string(counter++) + ".tmp";
     return temp;
 }
 
@@ -166,23 +151,15 @@ bool IsTemporaryName(std::string_view name, std::string_view targetName, long& p
 
 namespace {
 
-bool ProcessGone(long pid) {
-    return pid > 0 && pid != static_cast<long>(::getpid()) &&
-           ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 void RemoveStale(const std::filesystem::path& folder, std::string_view targetName,
                  std::unordered_set<std::string>* names) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
          !ec && it != end; it.increment(ec)) {
         long pid = 0;
-        std::string name = it->path().filename().string();
+        std::string name = os::TextOfName(it->path().filename());
         if (IsTemporaryName(name, targetName, pid)) {
-            if (ProcessGone(pid)) {
-                std::error_code ignored;
-                std::filesystem::remove(it->path(), ignored);
-            }
+            os::RemoveIfWriterGone(it->path(), pid);
         } else if (names) {
             names->insert(std::move(name));
         }
@@ -192,7 +169,7 @@ void RemoveStale(const std::filesystem::path& folder, std::string_view targetNam
 }  // namespace
 
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
-    RemoveStale(target.parent_path(), target.filename().string(), nullptr);
+    RemoveStale(target.parent_path(), os::TextOfName(target.filename()), nullptr);
 }
 
 void RemoveStaleTemporariesIn(const std::filesystem::path& folder,
@@ -215,8 +192,8 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
     if (cleanStale_) RemoveStaleTemporaries(target_);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::filesystem::path temp = TemporarySibling(target_);
-        // "x": fail rather than reuse a file somebody else created under that name.
-        file_ = std::fopen(temp.c_str(), "wbx");
+        // Exclusive: fail rather than reuse a file somebody else created under that name.
+        file_ = os::CreateExclusiveStream(temp);
         if (file_) {
             temp_ = temp;
             return true;
@@ -238,7 +215,7 @@ bool AtomicFile::Commit(std::string& error) {
         return false;
     }
     if (!errno_ && std::fflush(file_) != 0) errno_ = errno;
-    if (!errno_ && durable_ && ::fsync(::fileno(file_)) != 0) errno_ = errno;
+    if (!errno_ && durable_ && !os::SyncFile(::fileno(file_))) errno_ = errno;
     if (std::fclose(file_) != 0 && !errno_) errno_ = errno;
     file_ = nullptr;
     if (errno_) {
@@ -249,7 +226,7 @@ bool AtomicFile::Commit(std::string& error) {
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) {
-        error = target_.string() + ": " + ec.message();
+        error = os::TextOfName(target_) + ": " + ec.message();
         Abandon();
         return false;
     }
@@ -258,11 +235,7 @@ bool AtomicFile::Commit(std::string& error) {
         // The rename itself lives in the folder: flush that too.
         std::filesystem::path folder = target_.parent_path();
         if (folder.empty()) folder = ".";
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        os::SyncFolder(folder);
     }
     return true;
 }
@@ -285,7 +258,7 @@ namespace {
 long ReadFully(int fd, char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, data + done, size - done);
+        const long got = os::ReadSome(fd, data + done, size - done);
         if (got < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -300,7 +273,7 @@ class Fd {
   public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) os::Close(fd_);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -313,11 +286,10 @@ class Fd {
 }  // namespace
 
 FileComparison CompareFileWith(const std::filesystem::path& path, std::string_view bytes) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(os::OpenRead(path));
     if (fd.get() < 0) return errno == ENOENT ? FileComparison::Missing : FileComparison::Different;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) != bytes.size()) {
+    std::uint64_t size = 0;
+    if (!os::RegularFileSize(fd.get(), size) || size != bytes.size()) {
         return FileComparison::Different;
     }
     // The size matches: reading that many bytes settles it, without a read to the end.
@@ -334,15 +306,13 @@ FileComparison CompareFileWith(const std::filesystem::path& path, std::string_vi
 }
 
 bool SameFileContents(const std::filesystem::path& a, const std::filesystem::path& b) {
-    Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC)), fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat sa {
-    }, sb{};
-    if (fa.get() < 0 || fb.get() < 0 || ::fstat(fa.get(), &sa) != 0 ||
-        ::fstat(fb.get(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
-        sa.st_size != sb.st_size) {
+    Fd fa(os::OpenRead(a)), fb(os::OpenRead(b));
+    std::uint64_t sizeA = 0, sizeB = 0;
+    if (fa.get() < 0 || fb.get() < 0 || !os::RegularFileSize(fa.get(), sizeA) ||
+        !os::RegularFileSize(fb.get(), sizeB) || sizeA != sizeB) {
         return false;
     }
-    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+    if (os::SameFile(a, b)) return true;
     char x[1 << 15], y[1 << 15];
     for (;;) {
         const long gx = ReadFully(fa.get(), x, sizeof x), gy = ReadFully(fb.get(), y, sizeof y);
@@ -355,15 +325,16 @@ bool SameFileContents(const std::filesystem::path& a, const std::filesystem::pat
 ChangedFileWriter::~ChangedFileWriter() {
     if (fd_ >= 0) {
         // Opened and never finished: the empty new file goes again.
-        ::close(fd_);
-        ::unlink(path_.c_str());
+        os::Close(fd_);
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
     }
 }
 
 bool ChangedFileWriter::Open(const std::filesystem::path& path, std::string& error, Hints hints) {
     path_ = path;
     if (!hints.exists) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = os::CreateExclusive(path);
         if (fd_ >= 0) return true;
         if (errno != EEXIST) {
             error = FileErrorMessage(path, errno);
@@ -374,7 +345,7 @@ bool ChangedFileWriter::Open(const std::filesystem::path& path, std::string& err
     // It exists: a replacement is made beside it, which needs a folder that takes new files.
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    if (!os::FolderTakesNewFiles(folder)) {
         error = FileErrorMessage(folder, errno);
         return false;
     }
@@ -386,7 +357,7 @@ WriteOutcome ChangedFileWriter::Finish(std::string_view bytes, std::string& erro
         std::size_t done = 0;
         int err = 0;
         while (done < bytes.size()) {
-            const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            const long put = os::WriteSome(fd_, bytes.data() + done, bytes.size() - done);
             if (put < 0) {
                 if (errno == EINTR) continue;
                 err = errno;
@@ -394,10 +365,11 @@ WriteOutcome ChangedFileWriter::Finish(std::string_view bytes, std::string& erro
             }
             done += static_cast<std::size_t>(put);
         }
-        if (::close(std::exchange(fd_, -1)) != 0 && err == 0) err = errno;
+        if (os::Close(std::exchange(fd_, -1)) != 0 && err == 0) err = errno;
         if (err != 0) {
             // Half a file is worse than none.
-            ::unlink(path_.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
             error = FileErrorMessage(path_, err);
             return WriteOutcome::Failed;
         }
@@ -407,7 +379,7 @@ WriteOutcome ChangedFileWriter::Finish(std::string_view bytes, std::string& erro
     if (now == FileComparison::Same) return WriteOutcome::Unchanged;
     if (now == FileComparison::Missing) {
         // Said to exist, but gone: made as a new file after all.
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = os::CreateExclusive(path_);
         if (fd_ >= 0) return Finish(bytes, error);
     }
     AtomicFile file;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/FileIo.h"
+#include "platform/Host.h"
 
 namespace folio {
 namespace {
@@ -330,7 +331,7 @@ std::string SiteToBytes(const CDocProperties& properties, const SiteTree& tree,
 
 bool LoadSiteFile(const std::filesystem::path& path, SiteContents& site, std::int32_t now,
                   std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = os::OpenStream(path, "rb");
     if (!f) {
         error = FileErrorMessage(path, errno);
         return false;

@@ -330,6 +330,10 @@ TEST_F(GenerateCli, GenerateAndConvertNeedNoDisplay) {
 // folio32 --register: the desktop entry, the Folio Document type of *.fol and the icon go into
 // the user's data folder, and the entry starts this program with the file.
 TEST_F(GenerateCli, RegisterWritesTheDesktopEntryTheTypeAndTheIcon) {
+    if (!fs::exists(FOLIO32_BIN_DIR "/folio32-editor")) {
+        GTEST_SKIP() << "the registration is the editor's, and this build has no windows "
+                        "(FOLIO32_QT=OFF)";
+    }
     std::string command = Command({"--register"});
     command.insert(command.find("&& ") + 3,
                    "env XDG_DATA_HOME=" + Quote(Path("data").string()) + " ");

@@ -1,0 +1,104 @@
+// The calls to the host system that differ between POSIX and Windows (the C run-time that
+// mingw-w64 links, MSVCRT), in one place: HostPosix.cpp and HostWindows.cpp implement them, and
+// the build picks one. Everything else reaches the host through these or through the C++
+// library.
+//
+// The Windows side mends what compiles cleanly there but goes wrong at run time:
+// - stat() reports st_ino 0, so two names of one file are told apart by SameFile();
+// - fopen() ignores the "x" mode, so an exclusive create goes through CreateExclusive();
+// - a std::filesystem::path made from narrow text reads it in the ANSI code page of the day, so
+//   names of the site's Windows-1252 text go through PathFromText() and TextOfName();
+// - a path may begin with a drive letter (kDriveLetters).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace folio::os {
+
+// Whether paths of this host begin with a drive letter ("C:\homepage").
+extern const bool kDriveLetters;
+
+// A name or path in the site's Windows-1252 text as a path of this host: the bytes as they are
+// on POSIX (as the programs always stored them), Windows-1252 on Windows whatever its ANSI code
+// page.
+std::filesystem::path PathFromText(std::string_view text);
+// The other way: a name as Windows-1252 text. A character Windows-1252 lacks becomes "?"; it
+// never throws.
+std::string TextOfName(const std::filesystem::path& path);
+
+// Files by descriptor. Every open is binary and is not inherited by programs started later.
+// -1 with errno set on failure.
+int OpenRead(const std::filesystem::path& path);
+// Creates the file, failing with EEXIST when the name is taken.
+int CreateExclusive(const std::filesystem::path& path);
+// A stream over a new file made by CreateExclusive(); nullptr with errno on failure.
+std::FILE* CreateExclusiveStream(const std::filesystem::path& path);
+// std::fopen of a path that may hold any character.
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode);
+// At most `size` bytes; -1 with errno on failure.
+long ReadSome(int fd, void* data, std::size_t size);
+long WriteSome(int fd, const void* data, std::size_t size);
+int Close(int fd);
+// The size of the file open as `fd`; false when it is not a regular file or cannot be asked.
+bool RegularFileSize(int fd, std::uint64_t& size);
+// Flushes the file's data to the disk; false with errno on failure.
+bool SyncFile(int fd);
+// Flushes a folder's entries (a rename in it) to the disk, where the host can.
+void SyncFolder(const std::filesystem::path& folder);
+// Whether new files can be made in `folder`; false with errno when not.
+bool FolderTakesNewFiles(const std::filesystem::path& folder);
+// Whether two paths name one file (hard links included). False when either cannot be asked.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+// What shows that a file was replaced or changed: on POSIX its device, inode, size and time;
+// on Windows its size and its time, kept to 100 nanoseconds (there is no inode to ask).
+// All zero when the file cannot be asked.
+using FileStamp = std::array<std::uint64_t, 4>;
+FileStamp StampOf(const std::filesystem::path& path);
+
+// A file mapped read-only, followed by zero pages up to `length`; hosts without mappings
+// (Windows here) map nothing and the caller reads the file instead.
+struct Mapping {
+    void* base = nullptr;
+    std::size_t length = 0;
+};
+bool MapFile(int fd, std::size_t size, std::size_t padding, Mapping& mapping);
+void Unmap(const Mapping& mapping);
+// Hands back the pages of the mapped bytes [0, end) that are not needed any more.
+void ReleasePages(const Mapping& mapping, std::size_t from, std::size_t end);
+std::size_t PageSize();
+
+// Whether `stream` is a terminal, and how many columns it has (80 when it cannot be asked).
+bool IsTerminal(std::FILE* stream);
+std::size_t TerminalColumns(std::FILE* stream);
+
+// This process's id, for names that other processes must not take.
+long ProcessId();
+// Removes a temporary file left by process `writer` unless that writer still runs. On Windows
+// a running writer holds its temporary open, and an open file cannot be removed.
+void RemoveIfWriterGone(const std::filesystem::path& temp, long writer);
+
+// A program to start: its arguments (without the program itself), its working folder (empty:
+// this one's) and the variables to set in its environment on top of this one's.
+struct ProgramRun {
+    std::filesystem::path program;
+    std::vector<std::string> args;
+    std::filesystem::path workingDir;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+// Starts the program and waits for it to end. Its exit status; -1 with errno when it could not
+// be started; 128 + the signal's number when a signal ended it.
+int RunAndWait(const ProgramRun& run);
+
+// One argument as Windows programs read their command line back: quoted when it holds a space,
+// a tab or a quote, with the backslashes before a quote doubled.
+std::string QuoteWindowsArgument(std::string_view arg);
+
+}  // namespace folio::os

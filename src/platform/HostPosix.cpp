@@ -1,0 +1,182 @@
+// The host calls on POSIX systems (Linux).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Host.h"
+
+extern char** environ;
+
+namespace folio::os {
+
+const bool kDriveLetters = false;
+
+std::filesystem::path PathFromText(std::string_view text) { return std::string(text); }
+
+std::string TextOfName(const std::filesystem::path& path) { return path.string(); }
+
+int OpenRead(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int CreateExclusive(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+std::FILE* CreateExclusiveStream(const std::filesystem::path& path) {
+    const int fd = CreateExclusive(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+long ReadSome(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
+
+long WriteSome(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+
+int Close(int fd) { return ::close(fd); }
+
+bool RegularFileSize(int fd, std::uint64_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool SyncFile(int fd) { return ::fsync(fd) == 0; }
+
+void SyncFolder(const std::filesystem::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+bool FolderTakesNewFiles(const std::filesystem::path& folder) {
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+FileStamp StampOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+}
+
+std::size_t PageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+bool MapFile(int fd, std::size_t size, std::size_t padding, Mapping& mapping) {
+    const std::size_t page = PageSize();
+    const std::size_t filePages = (size + page - 1) / page * page;
+    const std::size_t length = (size + padding + page - 1) / page * page;
+    // Zero pages for the whole length, then the file over their start: the padding is the rest
+    // of the file's last page and, where that is too short, the zero pages after it.
+    void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return false;
+    if (filePages > 0 && ::mmap(base, filePages, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE,
+                                fd, 0) == MAP_FAILED) {
+        const int err = errno;
+        ::munmap(base, length);
+        errno = err;
+        return false;
+    }
+    mapping = {base, length};
+    return true;
+}
+
+void Unmap(const Mapping& mapping) {
+    if (mapping.base) ::munmap(mapping.base, mapping.length);
+}
+
+void ReleasePages(const Mapping& mapping, std::size_t from, std::size_t end) {
+    ::madvise(static_cast<char*>(mapping.base) + from, end - from, MADV_DONTNEED);
+}
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+std::size_t TerminalColumns(std::FILE* stream) {
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+void RemoveIfWriterGone(const std::filesystem::path& temp, long writer) {
+    const bool gone = writer > 0 && writer != ProcessId() &&
+                      ::kill(static_cast<pid_t>(writer), 0) != 0 && errno == ESRCH;
+    if (!gone) return;
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+}
+
+int RunAndWait(const ProgramRun& run) {
+    std::vector<std::string> argv = {run.program.string()};
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    std::vector<char*> rawArgs;
+    for (std::string& a : argv) rawArgs.push_back(a.data());
+    rawArgs.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : run.environment) replaced = replaced || key == name;
+        if (!replaced) env.emplace_back(entry);
+    }
+    for (const auto& [key, value] : run.environment) env.push_back(key + "=" + value);
+    std::vector<char*> rawEnv;
+    for (std::string& e : env) rawEnv.push_back(e.data());
+    rawEnv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!run.workingDir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, run.workingDir.c_str());
+    }
+    pid_t pid = 0;
+    const int err =
+        ::posix_spawn(&pid, rawArgs[0], &actions, nullptr, rawArgs.data(), rawEnv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        errno = err;
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
+
+}  // namespace folio::os

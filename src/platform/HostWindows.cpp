@@ -1,0 +1,190 @@
+// The host calls on Windows, over the C run-time that mingw-w64 links (MSVCRT) and its wide
+// functions. See Host.h for what each call mends.
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+#include <system_error>
+
+#include "platform/CodePage.h"
+#include "platform/Host.h"
+
+namespace folio::os {
+
+namespace {
+
+constexpr int kPermissions = _S_IREAD | _S_IWRITE;
+
+std::wstring Wide(std::string_view text) {
+    const std::filesystem::path path = PathFromText(text);
+    return path.wstring();
+}
+
+}  // namespace
+
+const bool kDriveLetters = true;
+
+std::filesystem::path PathFromText(std::string_view text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char c : text) {
+        wide += static_cast<wchar_t>(Cp1252CodePoint(static_cast<unsigned char>(c)));
+    }
+    return wide;
+}
+
+std::string TextOfName(const std::filesystem::path& path) {
+    std::string text;
+    const std::wstring& wide = path.native();
+    text.reserve(wide.size());
+    for (const wchar_t c : wide) {
+        const std::optional<unsigned char> byte = Cp1252ByteOf(static_cast<std::uint32_t>(c));
+        text += byte ? static_cast<char>(*byte) : '?';
+    }
+    return text;
+}
+
+int OpenRead(const std::filesystem::path& path) {
+    return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int CreateExclusive(const std::filesystem::path& path) {
+    return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    kPermissions);
+}
+
+std::FILE* CreateExclusiveStream(const std::filesystem::path& path) {
+    const int fd = CreateExclusive(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::_fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::_close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
+    return ::_wfopen(path.c_str(), Wide(mode).c_str());
+}
+
+long ReadSome(int fd, void* data, std::size_t size) {
+    return ::_read(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+long WriteSome(int fd, const void* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+int Close(int fd) { return ::_close(fd); }
+
+bool RegularFileSize(int fd, std::uint64_t& size) {
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool SyncFile(int fd) { return ::_commit(fd) == 0; }
+
+// Windows writes a folder's entries with the rename itself.
+void SyncFolder(const std::filesystem::path&) {}
+
+bool FolderTakesNewFiles(const std::filesystem::path& folder) {
+    // Read-only folders do not refuse new files on Windows: only a missing folder does.
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    errno = ENOENT;
+    return false;
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    // The C++ library asks Windows for the volume and the file index; stat's st_ino is 0.
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+FileStamp StampOf(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return {};
+    return {1, 0, static_cast<std::uint64_t>(size),
+            static_cast<std::uint64_t>(time.time_since_epoch().count())};
+}
+
+std::size_t PageSize() { return 4096; }
+
+bool MapFile(int, std::size_t, std::size_t, Mapping&) {
+    errno = ENOSYS;
+    return false;
+}
+
+void Unmap(const Mapping&) {}
+
+void ReleasePages(const Mapping&, std::size_t, std::size_t) {}
+
+bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
+// The console's width needs the console functions of <windows.h>, which stay with the Win32
+// backend: a bar of 80 columns fits the console Windows opens.
+std::size_t TerminalColumns(std::FILE*) { return 80; }
+
+long ProcessId() { return static_cast<long>(::_getpid()); }
+
+void RemoveIfWriterGone(const std::filesystem::path& temp, long writer) {
+    if (writer == ProcessId()) return;
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+}
+
+int RunAndWait(const ProgramRun& run) {
+    std::vector<std::wstring> args = {Wide(QuoteWindowsArgument(TextOfName(run.program)))};
+    for (const std::string& a : run.args) args.push_back(Wide(QuoteWindowsArgument(a)));
+    std::vector<const wchar_t*> rawArgs;
+    for (const std::wstring& a : args) rawArgs.push_back(a.c_str());
+    rawArgs.push_back(nullptr);
+
+    std::vector<std::wstring> env;
+    ::_wgetenv(L"PATH");  // makes _wenviron in a program whose main is narrow
+    for (wchar_t** e = _wenviron; e && *e; ++e) {
+        const std::wstring_view entry(*e);
+        const std::wstring_view name = entry.substr(0, entry.find(L'=', 1));
+        bool replaced = false;
+        for (const auto& [key, value] : run.environment) {
+            replaced = replaced || _wcsicmp(Wide(key).c_str(), std::wstring(name).c_str()) == 0;
+        }
+        if (!replaced) env.emplace_back(entry);
+    }
+    for (const auto& [key, value] : run.environment) env.push_back(Wide(key + "=" + value));
+    std::vector<const wchar_t*> rawEnv;
+    for (const std::wstring& e : env) rawEnv.push_back(e.c_str());
+    rawEnv.push_back(nullptr);
+
+    // The spawn functions start the child in this process's folder: move there for the call.
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!run.workingDir.empty()) {
+        std::filesystem::current_path(run.workingDir, ec);
+        if (ec) {
+            errno = ec.value();
+            return -1;
+        }
+    }
+    const std::intptr_t status =
+        ::_wspawnve(_P_WAIT, run.program.c_str(), rawArgs.data(), rawEnv.data());
+    const int err = errno;
+    if (!run.workingDir.empty()) std::filesystem::current_path(here, ec);
+    errno = err;
+    return status < 0 ? -1 : static_cast<int>(status);
+}
+
+}  // namespace folio::os
