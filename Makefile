@@ -5,7 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build example test sanitize bench fuzz bench-generate clean
+.PHONY: all deps build example test sanitize bench fuzz bench-generate win32 test-win32 clean
 
 all: build
 
@@ -62,5 +62,25 @@ fuzz: deps
 bench-generate: deps
 	bench/bench_generate.sh
 
+# Windows: folio32.exe (command line), setup.exe and uninstall.exe cross-built with mingw-w64,
+# statically, into build-win32/bin (the win32 preset).
+WIN32_BUILD ?= build-win32
+WIN32_TARGETS ?= folio32 setup uninstall
+win32: deps
+	cmake --preset win32 $(CMAKE_FLAGS)
+	cmake --build $(WIN32_BUILD) -j $(JOBS) --target $(WIN32_TARGETS)
+
+# The core's unit tests under Wine, in a Wine prefix of their own in the build folder, with one
+# wineserver for the whole run and nothing written into the host's menus.
+WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN32_BUILD)/wineprefix WINEDLLOVERRIDES=winemenubuilder.exe=d \
+	WINEDEBUG=-all
+test-win32: win32
+	cmake --build $(WIN32_BUILD) -j $(JOBS)
+	@mkdir -p $(WIN32_BUILD)/wineprefix
+	$(WINE_ENV) wineserver -p
+	$(WINE_ENV) wineboot -i >/dev/null 2>&1
+	cd $(WIN32_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS); status=$$?; \
+		$(WINE_ENV) wineserver -k; $(WINE_ENV) wineserver -w; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-libfuzzer out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN32_BUILD) build-bench build-libfuzzer out

@@ -10,6 +10,7 @@ packages=(
   opensp w3c-sgml-lib
   qt6-base-dev libgl-dev fonts-liberation2
   qt6-webengine-dev libqt6webenginecore6-bin libqt6webengine6-data
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb googletest
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -34,9 +34,19 @@ std::filesystem::path PathFromText(std::string_view text);
 // never throws.
 std::string TextOfName(const std::filesystem::path& path);
 
+// A path from UTF-8 text and back (the emulated Windows system names its host files so),
+// whatever the ANSI code page.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8OfPath(const std::filesystem::path& path);
+
 // Files by descriptor. Every open is binary and is not inherited by programs started later.
 // -1 with errno set on failure.
 int OpenRead(const std::filesystem::path& path);
+// As OpenRead, failing with ELOOP when `path` is a symbolic link.
+int OpenReadNoFollow(const std::filesystem::path& path);
+// Opens for appending, creating the file when it is missing; with `noFollow` a symbolic link
+// fails with ELOOP.
+int OpenAppend(const std::filesystem::path& path, bool noFollow);
 // Creates the file, failing with EEXIST when the name is taken.
 int CreateExclusive(const std::filesystem::path& path);
 // A stream over a new file made by CreateExclusive(); nullptr with errno on failure.
@@ -49,6 +59,9 @@ long WriteSome(int fd, const void* data, std::size_t size);
 int Close(int fd);
 // The size of the file open as `fd`; false when it is not a regular file or cannot be asked.
 bool RegularFileSize(int fd, std::uint64_t& size);
+// Gives the file open as `to` the modification time (and on POSIX the mode) of the one open as
+// `from`. 0 or an errno value.
+int CopyModeAndTimes(int from, int to);
 // Flushes the file's data to the disk; false with errno on failure.
 bool SyncFile(int fd);
 // Flushes a folder's entries (a rename in it) to the disk, where the host can.
@@ -57,11 +70,33 @@ void SyncFolder(const std::filesystem::path& folder);
 bool FolderTakesNewFiles(const std::filesystem::path& folder);
 // Whether two paths name one file (hard links included). False when either cannot be asked.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
-// What shows that a file was replaced or changed: on POSIX its device, inode, size and time;
-// on Windows its size and its time, kept to 100 nanoseconds (there is no inode to ask).
-// All zero when the file cannot be asked.
+// What shows that a file was replaced or changed: its device (volume), inode (file index),
+// size and time. All zero when the file cannot be asked.
 using FileStamp = std::array<std::uint64_t, 4>;
 FileStamp StampOf(const std::filesystem::path& path);
+
+// What the emulated Windows system asks of a host file or folder.
+struct HostStat {
+    bool folder = false;
+    bool writable = true;  // the owner may write it (not read-only)
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;  // since 1970
+};
+// The calls below return 0 or an errno value.
+int StatOf(const std::filesystem::path& path, HostStat& stat);
+int SetWritable(const std::filesystem::path& path, bool writable);
+int RemoveFile(const std::filesystem::path& path);
+int MakeFolder(const std::filesystem::path& path);
+int RemoveFolder(const std::filesystem::path& path);
+// Renames `from` to `to`, replacing a file `to`.
+int RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+bool IsLink(const std::filesystem::path& path);
+
+// A lock file that programs take in turn: OpenLockFile() gives its descriptor (-1 with errno),
+// LockWhole() waits until this process holds it (0 or an errno value).
+int OpenLockFile(const std::filesystem::path& path);
+int LockWhole(int fd);
+void UnlockWhole(int fd);
 
 // A file mapped read-only, followed by zero pages up to `length`; hosts without mappings
 // (Windows here) map nothing and the caller reads the file instead.

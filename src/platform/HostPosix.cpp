@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -26,6 +27,15 @@ std::string TextOfName(const std::filesystem::path& path) { return path.string()
 
 int OpenRead(const std::filesystem::path& path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int OpenReadNoFollow(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+int OpenAppend(const std::filesystem::path& path, bool noFollow) {
+    return ::open(path.c_str(),
+                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0), 0644);
 }
 
 int CreateExclusive(const std::filesystem::path& path) {
@@ -60,6 +70,66 @@ bool RegularFileSize(int fd, std::uint64_t& size) {
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }
+
+int CopyModeAndTimes(int from, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return errno;
+    if (::fchmod(to, st.st_mode & 07777) != 0) return errno;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::futimens(to, times) != 0 ? errno : 0;
+}
+
+int StatOf(const std::filesystem::path& path, HostStat& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    out.folder = S_ISDIR(st.st_mode);
+    out.writable = (st.st_mode & S_IWUSR) != 0;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    out.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return 0;
+}
+
+int SetWritable(const std::filesystem::path& path, bool writable) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    mode_t mode = st.st_mode & 07777;
+    if (writable) {
+        mode |= S_IWUSR;
+    } else {
+        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    return ::chmod(path.c_str(), mode) != 0 ? errno : 0;
+}
+
+int RemoveFile(const std::filesystem::path& path) {
+    return ::unlink(path.c_str()) != 0 ? errno : 0;
+}
+
+int MakeFolder(const std::filesystem::path& path) {
+    return ::mkdir(path.c_str(), 0755) != 0 ? errno : 0;
+}
+
+int RemoveFolder(const std::filesystem::path& path) {
+    if (::rmdir(path.c_str()) == 0) return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
+}
+
+int RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+}
+
+int OpenLockFile(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+int LockWhole(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+void UnlockWhole(int fd) { ::flock(fd, LOCK_UN); }
 
 bool SyncFile(int fd) { return ::fsync(fd) == 0; }
 

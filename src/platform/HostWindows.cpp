@@ -1,13 +1,20 @@
 // The host calls on Windows, over the C run-time that mingw-w64 links (MSVCRT) and its wide
-// functions. See Host.h for what each call mends.
+// functions. See Host.h for what each call mends. A file's identity is asked of the file API
+// itself (<fileapi.h>, not the whole of <windows.h>: its macros stay in this file).
+#define NOMINMAX
 #include <direct.h>
 #include <fcntl.h>
+#include <fileapi.h>
+#include <handleapi.h>
 #include <io.h>
 #include <process.h>
+#include <sys/locking.h>
 #include <sys/stat.h>
+#include <sys/utime.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cwchar>
 #include <system_error>
@@ -54,6 +61,23 @@ int OpenRead(const std::filesystem::path& path) {
     return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
+int OpenReadNoFollow(const std::filesystem::path& path) {
+    if (IsLink(path)) {
+        errno = ELOOP;
+        return -1;
+    }
+    return OpenRead(path);
+}
+
+int OpenAppend(const std::filesystem::path& path, bool noFollow) {
+    if (noFollow && IsLink(path)) {
+        errno = ELOOP;
+        return -1;
+    }
+    return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY | _O_NOINHERIT,
+                    kPermissions);
+}
+
 int CreateExclusive(const std::filesystem::path& path) {
     return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     kPermissions);
@@ -92,6 +116,72 @@ bool RegularFileSize(int fd, std::uint64_t& size) {
     return true;
 }
 
+// The read-only bit is the only mode Windows has, and it is set by name (SetWritable).
+int CopyModeAndTimes(int from, int to) {
+    struct _stat64 st {};
+    if (::_fstat64(from, &st) != 0) return errno;
+    __utimbuf64 times{st.st_atime, st.st_mtime};
+    return ::_futime64(to, &times) != 0 ? errno : 0;
+}
+
+int StatOf(const std::filesystem::path& path, HostStat& out) {
+    struct _stat64 st {};
+    if (::_wstat64(path.c_str(), &st) != 0) return errno;
+    out.folder = (st.st_mode & _S_IFMT) == _S_IFDIR;
+    out.writable = (st.st_mode & _S_IWRITE) != 0;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    // The time to 100 nanoseconds, as Windows keeps it; stat gives whole seconds.
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    out.modifiedNs = ec ? static_cast<std::int64_t>(st.st_mtime) * 1000000000
+                        : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::file_clock::to_sys(time).time_since_epoch())
+                              .count();
+    return 0;
+}
+
+int SetWritable(const std::filesystem::path& path, bool writable) {
+    return ::_wchmod(path.c_str(), writable ? _S_IREAD | _S_IWRITE : _S_IREAD) != 0 ? errno : 0;
+}
+
+int RemoveFile(const std::filesystem::path& path) {
+    return ::_wunlink(path.c_str()) != 0 ? errno : 0;
+}
+
+int MakeFolder(const std::filesystem::path& path) {
+    return ::_wmkdir(path.c_str()) != 0 ? errno : 0;
+}
+
+int RemoveFolder(const std::filesystem::path& path) {
+    if (::_wrmdir(path.c_str()) == 0) return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
+}
+
+// MSVCRT's rename refuses an existing target; the C++ library replaces it (MoveFileEx).
+int RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return ec ? ec.value() : 0;
+}
+
+int OpenLockFile(const std::filesystem::path& path) {
+    return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, kPermissions);
+}
+
+// The first byte, locked from the start of the file; _LK_LOCK gives up after ten seconds, so
+// it is asked again while another program holds it.
+int LockWhole(int fd) {
+    for (;;) {
+        if (::_lseek(fd, 0, SEEK_SET) != 0) return errno;
+        if (::_locking(fd, _LK_LOCK, 1) == 0) return 0;
+        if (errno != EDEADLOCK && errno != EACCES) return errno;
+    }
+}
+
+void UnlockWhole(int fd) {
+    if (::_lseek(fd, 0, SEEK_SET) == 0) ::_locking(fd, _LK_UNLCK, 1);
+}
+
 bool SyncFile(int fd) { return ::_commit(fd) == 0; }
 
 // Windows writes a folder's entries with the rename itself.
@@ -111,14 +201,23 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+// The volume, the file's index on it (what st_ino would be), its size and its time to 100
+// nanoseconds: stat gives no index and whole seconds.
 FileStamp StampOf(const std::filesystem::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return {};
-    const auto time = std::filesystem::last_write_time(path, ec);
-    if (ec) return {};
-    return {1, 0, static_cast<std::uint64_t>(size),
-            static_cast<std::uint64_t>(time.time_since_epoch().count())};
+    const int fd = OpenRead(path);
+    if (fd < 0) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    const bool ok = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info);
+    ::_close(fd);
+    if (!ok) return {};
+    auto wide = [](DWORD high, DWORD low) {
+        return static_cast<std::uint64_t>(high) << 32 | static_cast<std::uint64_t>(low);
+    };
+    return {static_cast<std::uint64_t>(info.dwVolumeSerialNumber) + 1,
+            wide(info.nFileIndexHigh, info.nFileIndexLow),
+            wide(info.nFileSizeHigh, info.nFileSizeLow),
+            wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
 }
 
 std::size_t PageSize() { return 4096; }

@@ -1,5 +1,7 @@
 // Mapping the generator's Windows-style paths to this host.
 #include "GenFixture.h"
+#include "HostFacts.h"
+#include "platform/Host.h"
 
 namespace folio::test {
 namespace {
@@ -16,6 +18,7 @@ class GenFilesTest : public GenFixture {
 };
 
 TEST_F(GenFilesTest, FindsExactAndCaseVariants) {
+    FOLIO32_SKIP_WITHOUT_CASE_TWINS(dir);
     EXPECT_EQ(files.FindForRead("Images\\Logo.GIF"), dir / "Images" / "Logo.GIF");
     EXPECT_EQ(files.FindForRead("images\\logo.gif"), dir / "Images" / "Logo.GIF");
     EXPECT_EQ(files.FindForRead("images//LOGO.gif"), dir / "Images" / "Logo.GIF");
@@ -35,6 +38,7 @@ TEST_F(GenFilesTest, ReadsTextMode) {
 }
 
 TEST_F(GenFilesTest, WritesUnderExistingDirectoryOnly) {
+    FOLIO32_SKIP_WITHOUT_CASE_TWINS(dir);
     const std::string upper = dir.string() + "\\OUT\\Index.htm";
     EXPECT_EQ(files.MapForWrite(upper), outDir / "Index.htm");
     EXPECT_EQ(files.MapForWrite(dir.string() + "\\missing\\x.htm"), std::nullopt);
@@ -43,12 +47,41 @@ TEST_F(GenFilesTest, WritesUnderExistingDirectoryOnly) {
 }
 
 TEST_F(GenFilesTest, RelativeReadsUseTheResourceFolder) {
+    FOLIO32_SKIP_WITHOUT_CASE_TWINS(dir);
     const fs::path old = fs::current_path();
     fs::current_path(dir / "templates");
     GenFiles here;
     EXPECT_EQ(here.FindForRead("default.hdr.txt"), fs::path("Default.hdr.txt"));
     EXPECT_EQ(files.FindForRead("images\\logo.gif"), dir / "Images" / "Logo.GIF");
     fs::current_path(old);
+}
+
+// "C:\homepage" is a folder of drive C: on Windows; on a host without drives it names nothing
+// and nothing is made for it.
+TEST_F(GenFilesTest, DriveLettersArePathsWhereThereAreDrives) {
+    std::error_code ec;
+    if (!os::kDriveLetters) {
+        EXPECT_EQ(files.FindForRead("C:\\images\\logo.gif"), std::nullopt);
+        EXPECT_EQ(files.MapForWrite("C:\\homepage\\index.htm"), std::nullopt);
+        EXPECT_TRUE(GenFiles::CreateDestination("C:\\homepage", ec));
+        EXPECT_FALSE(fs::exists("C:", ec));
+        return;
+    }
+    std::string root = os::TextOfName(fs::absolute(dir));  // "C:\users\...\folio_gen_..."
+    ASSERT_TRUE(GenFiles::HasDriveLetter(root)) << root;
+    for (char& c : root) {
+        if (c == '/') c = '\\';
+    }
+    const std::optional<fs::path> logo = files.FindForRead(root + "\\IMAGES\\logo.gif");
+    ASSERT_TRUE(logo);
+    EXPECT_TRUE(fs::equivalent(*logo, dir / "Images" / "Logo.GIF"));
+    EXPECT_TRUE(GenFiles::CreateDestination(root + "\\made\\here", ec)) << ec.message();
+    EXPECT_TRUE(fs::is_directory(dir / "made" / "here"));
+    const std::optional<fs::path> page = files.MapForWrite(root + "\\made\\here\\index.htm");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(fs::equivalent(page->parent_path(), dir / "made" / "here"));
+    EXPECT_EQ(page->filename(), "index.htm");
+    EXPECT_EQ(files.MapForWrite(root.substr(0, 2) + "\\no such folder\\index.htm"), std::nullopt);
 }
 
 // Templates, image maps and picture sizes are read only through GenFiles, so that another file

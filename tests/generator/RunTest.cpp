@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "GenFixture.h"
+#include "HostFacts.h"
 
 namespace folio::test {
 namespace {
@@ -288,6 +289,7 @@ TEST_F(RunTest, LowercaseTargetAndTrailingSeparator) {
 
 // Pictures go where the pages go, even when a lowercase twin of the destination exists.
 TEST_F(RunTest, PicturesFollowThePagesFolderPastACaseTwin) {
+    FOLIO32_SKIP_WITHOUT_CASE_TWINS(dir);
     fs::create_directories(dir / "Site");
     fs::create_directories(dir / "site");
     settings.m_strDestDir = (dir / "Site").string();

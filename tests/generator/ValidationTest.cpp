@@ -49,6 +49,12 @@ std::string Join(const std::vector<std::string>& lines) {
 
 class ValidationTest : public GenFixture {
   protected:
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the HTML 4.01 validator (onsgmls) is a tool of the Linux host; the "
+                        "Linux build validates the same pages";
+#endif
+    }
     // Generates the site of `tree` with the shipped resources into a fresh folder.
     fs::path Generate(const SiteTree& site, bool accessible, const std::string& name) {
         const fs::path out = dir / name;

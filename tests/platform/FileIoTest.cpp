@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "platform/FileIo.h"
+#include "platform/Host.h"
 
 namespace folio {
 namespace {
@@ -103,7 +108,9 @@ TEST_F(FileIoTest, SavingThroughASymbolicLinkKeepsTheLink) {
         const fs::path target = dir / "real" / (targetExists ? "site.fol" : "new.fol");
         const fs::path link = dir / (targetExists ? "link.fol" : "dangling.fol");
         if (targetExists) std::ofstream(target) << "old";
-        fs::create_symlink(fs::path("real") / target.filename(), link);
+        std::error_code ec;
+        fs::create_symlink(fs::path("real") / target.filename(), link, ec);
+        if (ec) GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
         std::string error;
         ASSERT_TRUE(WriteWholeFile(link, "new bytes", error)) << error;
         EXPECT_TRUE(fs::is_symlink(link));
@@ -119,11 +126,25 @@ TEST_F(FileIoTest, SavingThroughASymbolicLinkKeepsTheLink) {
 
 // A process that ended: its id, which no running process has.
 long DeadProcessId() {
+#ifdef _WIN32
+    return 3;  // Windows gives processes multiples of 4
+#else
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     int status = 0;
     ::waitpid(child, &status, 0);
     return static_cast<long>(child);
+#endif
+}
+
+// A writer that runs, and holds its temporary open as a writer does: on Windows that open file
+// is what keeps it.
+long RunningProcessId() {
+#ifdef _WIN32
+    return folio::os::ProcessId() + 4;
+#else
+    return static_cast<long>(::getppid());
+#endif
 }
 
 // A save removes what a killed writer of the same file left; a running writer's temporary,
@@ -132,11 +153,13 @@ TEST_F(FileIoTest, StaleTemporariesOfTheTargetGo) {
     namespace fs = std::filesystem;
     const long dead = DeadProcessId();
     const std::string stale = "site.fol.~" + std::to_string(dead) + "-3.tmp";
-    const std::string live = "site.fol.~" + std::to_string(::getppid()) + "-1.tmp";
+    const std::string live = "site.fol.~" + std::to_string(RunningProcessId()) + "-1.tmp";
     const std::string other = "other.fol.~" + std::to_string(dead) + "-1.tmp";
     for (const std::string& name : {stale, live, other, std::string("site.fol.~x-1.tmp")}) {
         std::ofstream(dir / name) << "partial";
     }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> held(os::OpenStream(dir / live, "ab"),
+                                                               &std::fclose);
     std::string error;
     ASSERT_TRUE(WriteWholeFile(dir / "site.fol", "whole", error)) << error;
     EXPECT_FALSE(fs::exists(dir / stale));
