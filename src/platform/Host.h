@@ -121,7 +121,8 @@ long ProcessId();
 void RemoveIfWriterGone(const std::filesystem::path& temp, long writer);
 
 // A program to start: its arguments (without the program itself), its working folder (empty:
-// this one's) and the variables to set in its environment on top of this one's.
+// this one's) and the variables to set in its environment on top of this one's. Arguments and
+// values are text as TextOfName gives it: bytes as they are on POSIX, Windows-1252 on Windows.
 struct ProgramRun {
     std::filesystem::path program;
     std::vector<std::string> args;

@@ -1,7 +1,5 @@
 // The file calls of the emulated system: attributes, copies, deletions, folders, listings, moves
 // (now or at the restart), reads, writes and version resources.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,22 +49,22 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 
 Dword EmulatedWinSystem::AttributesOf(const Resolved& r, const RootState& state,
                                       FileInfo& info) const {
-    struct stat st {};
-    if (::stat(r.host.c_str(), &st) != 0) return FromErrno(errno);
-    const bool dir = S_ISDIR(st.st_mode);
+    os::HostStat st;
+    if (const int err = os::StatOf(r.host, st)) return FromErrno(err);
+    const bool dir = st.folder;
     const auto it = state.attributes.find(r.win);
     Dword bits = it != state.attributes.end() ? it->second : (dir ? 0 : FILE_ATTRIBUTE_ARCHIVE);
     if (dir) {
         bits = (bits & (kStoredBits | FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_DIRECTORY;
     } else {
         bits &= kStoredBits;
-        if (!(st.st_mode & S_IWUSR)) bits |= FILE_ATTRIBUTE_READONLY;
+        if (!st.writable) bits |= FILE_ATTRIBUTE_READONLY;
         if (bits == 0) bits = FILE_ATTRIBUTE_NORMAL;
     }
-    if (IsLink(r.host)) bits |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (os::IsLink(r.host)) bits |= FILE_ATTRIBUTE_REPARSE_POINT;
     info.attributes = bits;
-    info.size = dir ? 0 : static_cast<std::uint64_t>(st.st_size);
-    info.lastWrite = ToFileTime(st.st_mtim);
+    info.size = dir ? 0 : st.size;
+    info.lastWrite = ToFileTime(st.modifiedNs);
     return ERROR_SUCCESS;
 }
 
@@ -90,15 +88,8 @@ Dword EmulatedWinSystem::SetFileAttributes(std::string_view path, Dword attribut
     if (r.isDir) {
         state.attributes[r.win] = attributes & (kStoredBits | FILE_ATTRIBUTE_READONLY);
     } else {
-        struct stat st {};
-        if (::stat(r.host.c_str(), &st) != 0) return FromErrno(errno);
-        mode_t mode = st.st_mode & 07777;
-        if (attributes & FILE_ATTRIBUTE_READONLY) {
-            mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-        } else {
-            mode |= S_IWUSR;
-        }
-        if (::chmod(r.host.c_str(), mode) != 0) return FromErrno(errno);
+        const bool writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+        if (const int err = os::SetWritable(r.host, writable)) return FromErrno(err);
         const Dword stored = attributes & kStoredBits;
         if (stored == FILE_ATTRIBUTE_ARCHIVE) {
             state.attributes.erase(r.win);
@@ -163,7 +154,7 @@ Dword EmulatedWinSystem::DeleteImpl(std::string_view path) {
     if (const Dword e = LoadState(state)) return e;
     FileInfo info;
     if (const Dword e = CheckReplaceable(r, state, true, info)) return e;
-    if (::unlink(r.host.c_str()) != 0) return FromErrno(errno);
+    if (const int err = os::RemoveFile(r.host)) return FromErrno(err);
     if (state.attributes.erase(r.win)) return SaveState(state);
     return ERROR_SUCCESS;
 }
@@ -186,7 +177,7 @@ Dword EmulatedWinSystem::CreateDirectory(std::string_view path) {
         if (const Dword e = LoadState(state)) return e;
         if (state.faults.diskFull) return ERROR_DISK_FULL;
     }
-    if (::mkdir(r.host.c_str(), 0755) != 0) return FromErrno(errno);
+    if (const int err = os::MakeFolder(r.host)) return FromErrno(err);
     return ERROR_SUCCESS;
 }
 
@@ -205,7 +196,7 @@ Dword EmulatedWinSystem::RemoveDirectory(std::string_view path) {
         (cwd_.size() == r.win.size() || cwd_[r.win.size()] == '\\')) {
         return ERROR_SHARING_VIOLATION;
     }
-    if (::rmdir(r.host.c_str()) != 0) return FromErrno(errno == EEXIST ? ENOTEMPTY : errno);
+    if (const int err = os::RemoveFolder(r.host)) return FromErrno(err);
     if (state.attributes.erase(r.win)) return SaveState(state);
     return ERROR_SUCCESS;
 }
@@ -252,7 +243,7 @@ Dword EmulatedWinSystem::FindFiles(std::string_view pattern, std::vector<FindDat
     std::error_code ec;
     for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entryName;
-        if (!FromUtf8(it->path().filename().string(), entryName)) continue;
+        if (!FromUtf8(os::Utf8OfPath(it->path().filename()), entryName)) continue;
         Resolved e = r;
         e.host = it->path();
         e.win = r.win + (r.win.back() == '\\' ? "" : "\\") + entryName;
@@ -298,17 +289,18 @@ Dword EmulatedWinSystem::MoveImpl(std::string_view from, std::string_view to, bo
         if (dst.drive == 'C' && state.faults.diskFull) return ERROR_DISK_FULL;
         if (const int err = CopyHostFile(src.host, dst.host)) return FromErrno(err);
         copied = true;
-    } else if (::rename(src.host.c_str(), target.c_str()) != 0) {
-        if (errno != EXDEV || src.isDir) return FromErrno(errno);
+    } else if (const int moved = os::RenameOver(src.host, target)) {
+        if (moved != EXDEV || src.isDir) return FromErrno(moved);
         if (const int err = CopyHostFile(src.host, dst.host)) return FromErrno(err);
         copied = true;
     }
     // A move copied from the host's own files (Z:) leaves them in place, as a move from
     // read-only media does: the emulation never removes the user's files on its own.
-    if (copied && src.drive != 'Z' && ::unlink(src.host.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(dst.host.c_str());
-        return FromErrno(err);
+    if (copied && src.drive != 'Z') {
+        if (const int err = os::RemoveFile(src.host)) {
+            os::RemoveFile(dst.host);
+            return FromErrno(err);
+        }
     }
     // Stored attributes follow the file (and, for a directory, everything under it).
     const Resolved made = Resolve(to);

@@ -50,7 +50,8 @@ EmulatedWinSystem::Resolved EmulatedWinSystem::Resolve(std::string_view path,
     if (r.drive == 'C') {
         r.host = driveC_;
     } else if (r.drive == 'Z') {
-        r.host = "/";
+        // The host's root: "/", or on Windows the root of the drive the root lives on.
+        r.host = fs::absolute(driveC_).root_path();
     } else {
         r.error = ERROR_PATH_NOT_FOUND;
         return r;
@@ -88,13 +89,14 @@ EmulatedWinSystem::Resolved EmulatedWinSystem::Resolve(std::string_view path,
         if (r.exists && r.isDir) {
             std::error_code ec;
             const fs::path exact = r.host / HostName(part);
-            if (fs::exists(fs::symlink_status(exact, ec))) {
+            // A host that ignores case finds any case: the name's own case is looked up.
+            if (!os::kNamesIgnoreCase && fs::exists(fs::symlink_status(exact, ec))) {
                 found = true;
             } else if (part.find_first_of("*?") == std::string::npos) {
                 for (fs::directory_iterator it(r.host, ec), end; !ec && it != end;
                      it.increment(ec)) {
                     std::string name;
-                    if (!FromUtf8(it->path().filename().string(), name)) continue;
+                    if (!FromUtf8(os::Utf8OfPath(it->path().filename()), name)) continue;
                     if (Same(name, part)) {
                         actual = name;
                         found = true;
@@ -147,13 +149,14 @@ std::optional<std::string> EmulatedWinSystem::WindowsPath(const fs::path& hostPa
         out = "C:";
         rest = rel == "." ? fs::path() : rel;
     } else {
+        if (abs.root_name() != fs::absolute(driveC_).root_name()) return std::nullopt;
         out = "Z:";
         rest = abs.relative_path();
     }
     for (const auto& part : rest) {
         if (part.empty() || part == ".") continue;
         std::string name;
-        if (!FromUtf8(part.string(), name)) return std::nullopt;
+        if (!FromUtf8(os::Utf8OfPath(part), name)) return std::nullopt;
         out += '\\';
         out += name;
     }

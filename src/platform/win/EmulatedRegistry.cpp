@@ -1,11 +1,11 @@
 // The registry of the emulated system: registry.reg, read again only when another program saved
 // it, and the calls on its keys and values through handles.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 
 #include "platform/FileIo.h"
+#include "platform/Host.h"
 #include "platform/win/EmulatedInternal.h"
 #include "platform/win/Registry.h"
 
@@ -28,14 +28,7 @@ bool StorableName(std::string_view name) {
 
 // Which file a path names now: a save replaces registry.reg by another file (a new inode, a
 // new time), so a change by another program shows here.
-std::array<std::uint64_t, 4> FileIdentity(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::uint64_t>(st.st_size),
-            static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
-                static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
-}
+std::array<std::uint64_t, 4> FileIdentity(const fs::path& path) { return os::StampOf(path); }
 
 }  // namespace
 

@@ -5,13 +5,10 @@
 // restart (EmulatedFaults.cpp); the root's state file in RootState.cpp.
 #include "platform/win/EmulatedWinSystem.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/FileIo.h"
+#include "platform/Host.h"
 #include "platform/win/EmulatedInternal.h"
 #include "platform/win/HostFiles.h"
 #include "platform/win/Registry.h"
@@ -98,15 +95,13 @@ Dword EmulatedWinSystem::Lock() {
         return ERROR_SUCCESS;
     }
     if (lockFd_ < 0) {
-        lockFd_ = ::open((root_ / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        lockFd_ = os::OpenLockFile(root_ / kLockFile);
         if (lockFd_ < 0) {
             Problem(FileErrorMessage(root_ / kLockFile, errno));
             return FromErrno(errno);
         }
     }
-    while (::flock(lockFd_, LOCK_EX) != 0) {
-        if (errno != EINTR) return FromErrno(errno);
-    }
+    if (const int err = os::LockWhole(lockFd_)) return FromErrno(err);
     lockDepth_ = 1;
     return ERROR_SUCCESS;
 }
@@ -117,11 +112,11 @@ void EmulatedWinSystem::Unlock() {
         return;
     }
     lockDepth_ = 0;
-    ::flock(lockFd_, LOCK_UN);
+    os::UnlockWhole(lockFd_);
 }
 
 EmulatedWinSystem::~EmulatedWinSystem() {
-    if (lockFd_ >= 0) ::close(lockFd_);
+    if (lockFd_ >= 0) os::Close(lockFd_);
 }
 
 void EmulatedWinSystem::Problem(const std::string& text) {

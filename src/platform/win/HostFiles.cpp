@@ -1,12 +1,10 @@
 #include "platform/win/HostFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
+#include "platform/Host.h"
 
 namespace fs = std::filesystem;
 
@@ -17,9 +15,9 @@ namespace {
 constexpr std::uint64_t kEpochDelta = 11644473600ull;  // seconds from 1601 to 1970
 
 // read() that retries when interrupted: bytes read, 0 at the end, -1 with errno set.
-ssize_t ReadSome(int fd, char* buf, std::size_t size) {
+long ReadSome(int fd, char* buf, std::size_t size) {
     for (;;) {
-        const ssize_t n = ::read(fd, buf, size);
+        const long n = os::ReadSome(fd, buf, size);
         if (n >= 0 || errno != EINTR) return n;
     }
 }
@@ -28,7 +26,7 @@ ssize_t ReadSome(int fd, char* buf, std::size_t size) {
 int WriteAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t w = ::write(fd, data + done, size - done);
+        const long w = os::WriteSome(fd, data + done, size - done);
         if (w < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -58,7 +56,9 @@ Dword FromErrno(int err) {
         case ENOMEM:
             return ERROR_NOT_ENOUGH_MEMORY;
         case ENOSPC:
+#ifdef EDQUOT
         case EDQUOT:
+#endif
             return ERROR_DISK_FULL;
         case EEXIST:
             return ERROR_ALREADY_EXISTS;
@@ -82,12 +82,12 @@ Dword FromErrno(int err) {
     }
 }
 
-FileTime ToFileTime(const struct timespec& ts) {
-    return (static_cast<std::uint64_t>(ts.tv_sec) + kEpochDelta) * 10000000ull +
-           static_cast<std::uint64_t>(ts.tv_nsec) / 100;
+FileTime ToFileTime(std::int64_t nanoseconds) {
+    return static_cast<std::uint64_t>(nanoseconds / 100) + kEpochDelta * 10000000ull;
 }
 
-std::string HostName(std::string_view winName) { return Cp1252ToUtf8(winName); }
+// A host file's name: the Windows-1252 name as UTF-8, whatever the host's code page.
+fs::path HostName(std::string_view winName) { return os::PathFromUtf8(Cp1252ToUtf8(winName)); }
 
 std::string Utf8(std::string_view cp1252) { return Cp1252ToUtf8(cp1252); }
 
@@ -101,64 +101,49 @@ bool FromUtf8(const std::string& utf8, std::string& out) {
 // Copies a host file's bytes, mode and times to `dst` through a temporary beside it, so a copy
 // that fails leaves `dst` as it was. Returns an errno value.
 int CopyHostFile(const fs::path& src, const fs::path& dst) {
-    const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = os::OpenRead(src);
     if (in < 0) return errno;
-    struct stat st {};
-    if (::fstat(in, &st) != 0) {
-        const int e = errno;
-        ::close(in);
-        return e;
-    }
     fs::path temp;
     int out = -1;
     RemoveStaleTemporaries(dst);  // what a killed copy left
     for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
         temp = TemporarySibling(dst);
-        out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        out = os::CreateExclusive(temp);
         if (out < 0 && errno != EEXIST) break;
     }
     if (out < 0) {
         const int e = errno;
-        ::close(in);
+        os::Close(in);
         return e;
     }
     int err = 0;
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ReadSome(in, buf, sizeof buf);
+        const long n = ReadSome(in, buf, sizeof buf);
         if (n <= 0) {
             if (n < 0) err = errno;
             break;
         }
         if ((err = WriteAll(out, buf, static_cast<std::size_t>(n))) != 0) break;
     }
-    ::close(in);
-    if (!err && ::fchmod(out, st.st_mode & 07777) != 0) err = errno;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!err && ::futimens(out, times) != 0) err = errno;
-    if (::close(out) != 0 && !err) err = errno;
-    if (!err && ::rename(temp.c_str(), dst.c_str()) != 0) err = errno;
-    if (err) ::unlink(temp.c_str());
+    if (!err) err = os::CopyModeAndTimes(in, out);
+    os::Close(in);
+    if (os::Close(out) != 0 && !err) err = errno;
+    if (!err) err = os::RenameOver(temp, dst);
+    if (err) os::RemoveFile(temp);
     return err;
-}
-
-bool IsLink(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Writes bytes to `dst`: appended, or through a temporary renamed over it. Returns errno.
 int WriteHostFile(const fs::path& dst, std::string_view bytes, bool append, Dword flags) {
     const bool through = (flags & FILE_FLAG_WRITE_THROUGH) != 0;
-    if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) && IsLink(dst)) return ELOOP;
+    if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) && os::IsLink(dst)) return ELOOP;
     if (append) {
-        const int noFollow = (flags & FILE_FLAG_OPEN_REPARSE_POINT) ? O_NOFOLLOW : 0;
-        const int fd =
-            ::open(dst.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | noFollow, 0644);
+        const int fd = os::OpenAppend(dst, (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0);
         if (fd < 0) return errno;
         int err = WriteAll(fd, bytes.data(), bytes.size());
-        if (!err && through && ::fdatasync(fd) != 0) err = errno;
-        if (::close(fd) != 0 && !err) err = errno;
+        if (!err && through && !os::SyncFile(fd)) err = errno;
+        if (os::Close(fd) != 0 && !err) err = errno;
         return err;
     }
     std::string error;
@@ -173,7 +158,7 @@ int WriteHostFile(const fs::path& dst, std::string_view bytes, bool append, Dwor
 }
 
 int ReadHostFile(const fs::path& src, std::string& out, bool noFollow) {
-    const int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    const int fd = noFollow ? os::OpenReadNoFollow(src) : os::OpenRead(src);
     if (fd < 0) return errno;
     out.clear();
     char buf[1 << 16];
@@ -186,7 +171,7 @@ int ReadHostFile(const fs::path& src, std::string& out, bool noFollow) {
         }
         out.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+    os::Close(fd);
     return err;
 }
 
