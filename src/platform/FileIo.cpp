@@ -223,10 +223,8 @@ bool AtomicFile::Commit(std::string& error) {
         Abandon();
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp_, target_, ec);
-    if (ec) {
-        error = os::TextOfName(target_) + ": " + ec.message();
+    if (const int err = os::RenameOver(temp_, target_)) {
+        error = FileErrorMessage(target_, err);
         Abandon();
         return false;
     }

@@ -25,6 +25,9 @@ namespace folio::os {
 
 // Whether paths of this host begin with a drive letter ("C:\homepage").
 extern const bool kDriveLetters;
+// Whether the host's file system finds a name whatever its case (and keeps the case it was
+// made with).
+extern const bool kNamesIgnoreCase;
 
 // A name or path in the site's Windows-1252 text as a path of this host: the bytes as they are
 // on POSIX (as the programs always stored them), Windows-1252 on Windows whatever its ANSI code

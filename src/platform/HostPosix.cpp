@@ -20,6 +20,7 @@ extern char** environ;
 namespace folio::os {
 
 const bool kDriveLetters = false;
+const bool kNamesIgnoreCase = false;
 
 std::filesystem::path PathFromText(std::string_view text) { return std::string(text); }
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <system_error>
+#include <thread>
 
 #include "platform/CodePage.h"
 #include "platform/Host.h"
@@ -36,6 +37,7 @@ std::wstring Wide(std::string_view text) {
 }  // namespace
 
 const bool kDriveLetters = true;
+const bool kNamesIgnoreCase = true;
 
 std::filesystem::path PathFromText(std::string_view text) {
     std::wstring wide;
@@ -57,8 +59,23 @@ std::string TextOfName(const std::filesystem::path& path) {
     return text;
 }
 
+// Shared for deletion too, as on POSIX: another program may replace the file (an atomic save
+// renames over it) while it is read; the C run-time's own opens would make that rename fail.
 int OpenRead(const std::filesystem::path& path) {
-    return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // What the C run-time would have said.
+        const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+        if (fd >= 0) ::_close(fd);
+        if (fd >= 0 || errno == 0) errno = EACCES;
+        return -1;
+    }
+    const int fd =
+        ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) ::CloseHandle(handle);
+    return fd;
 }
 
 int OpenReadNoFollow(const std::filesystem::path& path) {
@@ -96,7 +113,12 @@ std::FILE* CreateExclusiveStream(const std::filesystem::path& path) {
 }
 
 std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
-    return ::_wfopen(path.c_str(), Wide(mode).c_str());
+    if (std::string_view(mode) != "rb") return ::_wfopen(path.c_str(), Wide(mode).c_str());
+    const int fd = OpenRead(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::_fdopen(fd, "rb");
+    if (!f) ::_close(fd);
+    return f;
 }
 
 long ReadSome(int fd, void* data, std::size_t size) {
@@ -157,10 +179,16 @@ int RemoveFolder(const std::filesystem::path& path) {
     return errno == EEXIST ? ENOTEMPTY : errno;
 }
 
-// MSVCRT's rename refuses an existing target; the C++ library replaces it (MoveFileEx).
+// MSVCRT's rename refuses an existing target; the C++ library replaces it (MoveFileEx). A
+// target that another program holds open cannot be replaced on Windows: the rename is tried
+// again for a while, as that program (a reader of the registry, say) closes it soon.
 int RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code ec;
-    std::filesystem::rename(from, to, ec);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::rename(from, to, ec);
+        if (ec != std::errc::permission_denied) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return ec ? ec.value() : 0;
 }
 
@@ -203,13 +231,16 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 // The volume, the file's index on it (what st_ino would be), its size and its time to 100
 // nanoseconds: stat gives no index and whole seconds.
+// The file is opened for no access and shared for everything, so that another program can
+// replace it meanwhile (the C run-time's opens refuse a rename over the open file).
 FileStamp StampOf(const std::filesystem::path& path) {
-    const int fd = OpenRead(path);
-    if (fd < 0) return {};
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
     BY_HANDLE_FILE_INFORMATION info{};
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-    const bool ok = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &info);
-    ::_close(fd);
+    const bool ok = ::GetFileInformationByHandle(handle, &info);
+    ::CloseHandle(handle);
     if (!ok) return {};
     auto wide = [](DWORD high, DWORD low) {
         return static_cast<std::uint64_t>(high) << 32 | static_cast<std::uint64_t>(low);

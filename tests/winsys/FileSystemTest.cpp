@@ -1,8 +1,8 @@
 // The emulated system's layout, path names and files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "platform/Host.h"
 #include "platform/win/VersionInfo.h"
 
 namespace fs = std::filesystem;
@@ -223,8 +223,8 @@ TEST_P(Files, NamesAreFoundWithoutRegardToCase) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "root" / "drive_c" / "Data" / "MixedCase"));
     ASSERT_EQ(sys->WriteFile("C:\\DATA\\mixedcase\\Caf\xe9.txt", "x", WriteMode::Replace),
               ERROR_SUCCESS);
-    EXPECT_TRUE(
-        fs::exists(dir.path() / "root" / "drive_c" / "Data" / "MixedCase" / "Caf\xc3\xa9.txt"));
+    EXPECT_TRUE(fs::exists(dir.path() / "root" / "drive_c" / "Data" / "MixedCase" /
+                           os::PathFromUtf8("Caf\xc3\xa9.txt")));
     EXPECT_NE(sys->GetFileAttributes("c:\\data\\MIXEDCASE\\CAF\xc9.TXT"), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -239,7 +239,10 @@ TEST_P(Files, DriveZIsTheHost) {
     EXPECT_EQ(info.size, 3u);
     EXPECT_EQ(*sys->WindowsPath(dir.path() / "root" / "drive_c" / "Data"), "C:\\Data");
     EXPECT_EQ(*sys->WindowsPath(dir.path() / "root" / "drive_c"), "C:\\");
-    EXPECT_EQ(*sys->WindowsPath("/"), "Z:\\");
+    // On Windows "/" is the root of the current drive, which need not be the root's.
+    if (!os::kDriveLetters) {
+        EXPECT_EQ(*sys->WindowsPath("/"), "Z:\\");
+    }
     // Copying in from the host, as setup does from the folder it was started in.
     EXPECT_EQ(sys->CopyFile(*win, "C:\\Data\\In.txt", true), ERROR_SUCCESS);
     EXPECT_EQ(test::ReadHost(Host("C:\\Data\\In.txt")), "abc");
@@ -281,9 +284,9 @@ TEST_P(Files, AttributesSurviveAndFollowTheFile) {
                       FILE_ATTRIBUTE_TEMPORARY;
     EXPECT_EQ(sys->GetFileAttributes(f), all);
     // Read-only is the host's write permission.
-    struct stat st {};
-    ASSERT_EQ(::stat(Host(f).c_str(), &st), 0);
-    EXPECT_FALSE(st.st_mode & S_IWUSR);
+    os::HostStat st;
+    ASSERT_EQ(os::StatOf(Host(f), st), 0);
+    EXPECT_FALSE(st.writable);
     // Another process opening the root sees the same.
     std::string error;
     auto other = EmulatedWinSystem::Open(dir.path() / "root", OS_NT4, error);
@@ -465,7 +468,9 @@ TEST_P(Files, ReadAppendReplace) {
 TEST_P(Files, SymbolicLinksAreSeenAndCanBeRefused) {
     const fs::path outside = dir.path() / "outside.txt";
     test::WriteHost(outside, "keep\n");
-    fs::create_symlink(outside, Host("C:\\Data\\link.txt"));
+    std::error_code ec;
+    fs::create_symlink(outside, Host("C:\\Data\\link.txt"), ec);
+    if (ec) GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
     fs::create_directory_symlink(dir.path(), Host("C:\\Data\\linked"));
     EXPECT_TRUE(sys->GetFileAttributes("C:\\Data\\link.txt") & FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_TRUE(sys->GetFileAttributes("C:\\Data\\linked") & FILE_ATTRIBUTE_REPARSE_POINT);

@@ -2,9 +2,12 @@
 // processes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <optional>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/FileIo.h"
@@ -130,29 +133,38 @@ TEST_P(RegistryApi, ClassesRootIsTheMachinesClassesKey) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RegistryApi, ::testing::Values(OS_WIN95, OS_NT351, OS_NT4),
                          [](const auto& p) { return std::string(OsKindName(p.param)); });
 
+#ifndef _WIN32
+// One writer of the race: its own system object on the root, as another program has. 0 when
+// every value was written.
+int WriteRace(const ScratchDir& dir, int c, int writes) {
+    std::string error;
+    auto sys = EmulatedWinSystem::Open(dir.path() / "root", OS_NT4, error);
+    if (!sys) return 10;
+    HKey k;
+    for (int i = 0; i < writes; ++i) {
+        const std::string name = "p" + std::to_string(c) + "v" + std::to_string(i);
+        if (sys->RegCreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Race", KEY_ALL_ACCESS, k) ||
+            sys->RegSetValue(k, name, RegValue::Dw(static_cast<Dword>(i))) || sys->RegCloseKey(k)) {
+            return 11;
+        }
+    }
+    return 0;
+}
+#endif
+
 TEST(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
     ScratchDir dir;
     ASSERT_TRUE(NewRoot(dir, OS_NT4));
     constexpr int kWrites = 40;
+#ifdef _WIN32
+    GTEST_SKIP() << "the writers are two processes made with fork, which Windows lacks (two "
+                    "threads of one process would share their byte-range locks under Wine)";
+#else
     pid_t children[2];
     for (int c = 0; c < 2; ++c) {
         children[c] = ::fork();
         ASSERT_GE(children[c], 0);
-        if (children[c] == 0) {
-            std::string error;
-            auto sys = EmulatedWinSystem::Open(dir.path() / "root", OS_NT4, error);
-            if (!sys) ::_exit(10);
-            HKey k;
-            for (int i = 0; i < kWrites; ++i) {
-                const std::string name = "p" + std::to_string(c) + "v" + std::to_string(i);
-                if (sys->RegCreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Race", KEY_ALL_ACCESS, k) ||
-                    sys->RegSetValue(k, name, RegValue::Dw(static_cast<Dword>(i))) ||
-                    sys->RegCloseKey(k)) {
-                    ::_exit(11);
-                }
-            }
-            ::_exit(0);
-        }
+        if (children[c] == 0) ::_exit(WriteRace(dir, c, kWrites));
     }
     for (pid_t child : children) {
         int status = 0;
@@ -160,6 +172,7 @@ TEST(RegistryFile, TwoProcessesWritingAtOnceLoseNothing) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+#endif
     std::string error;
     auto sys = EmulatedWinSystem::Open(dir.path() / "root", OS_NT4, error);
     ASSERT_TRUE(sys) << error;

@@ -1,6 +1,8 @@
 // Replacements at the next restart, Program Manager over DDE, and the faults a root can hold.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -156,6 +158,10 @@ TEST(Faults, AMoveIsMadeWhenOnlyTheStateCannotBeSaved) {
     auto sys = NewRoot(dir, OS_NT4);
     ASSERT_EQ(sys->WriteFile("C:\\a.txt", "a", WinSystem::WriteMode::Replace), ERROR_SUCCESS);
     ASSERT_EQ(sys->LastProblem(), "");
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a file to set (RLIMIT_FSIZE) that "
+                    "would make the state file's write fail";
+#else
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -169,6 +175,7 @@ TEST(Faults, AMoveIsMadeWhenOnlyTheStateCannotBeSaved) {
     EXPECT_NE(sys->GetFileAttributes("C:\\b.txt"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(sys->GetFileAttributes("C:\\a.txt"), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(sys->LastProblem(), "");
+#endif
 }
 
 TEST(ProgramManager, ConversationOnNt351) {

@@ -1,20 +1,26 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/Host.h"
 
 namespace fs = std::filesystem;
 
 namespace folio::win::test {
 
 ScratchDir::ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "winsys-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    static std::atomic<unsigned> made{0};
+    const fs::path base = fs::temp_directory_path();
+    const std::string process = std::to_string(os::ProcessId());
+    // create_directory is false for a name another test process took first.
+    do {
+        path_ = base / ("winsys-" + process + "-" + std::to_string(made++));
+    } while (!fs::create_directory(path_));
 }
 
 ScratchDir::~ScratchDir() {
