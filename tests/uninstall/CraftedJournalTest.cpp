@@ -186,7 +186,9 @@ TEST(CraftedJournal, NothingThroughASymbolicLink) {
     std::ofstream(outside / "secret.txt") << "not the product's\n";
     const std::string dest = DestDirOf(OS_NT4);
     const auto destHost = *stage.sys->HostPath(dest);
-    std::filesystem::create_directory_symlink(outside, destHost / "linked");
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(outside, destHost / "linked", ec);
+    if (ec) GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
     std::filesystem::create_symlink(outside / "secret.txt", destHost / "secret.lnk");
     const std::string stamp = StampText(*stage.sys, dest + "\\linked\\secret.txt");
     AppendToJournal(stage, "I 0 copy,new," + stamp + " file 0 0 " + dest +
@@ -210,7 +212,9 @@ TEST(CraftedJournal, LogAndJournalThatAreLinksAreRefused) {
         std::ofstream(target, std::ios::binary) << text;
         const auto host = *stage.sys->HostPath(DestDirOf(OS_NT4) + "\\" + which);
         std::filesystem::remove(host);
-        std::filesystem::create_symlink(target, host);
+        std::error_code ec;
+        std::filesystem::create_symlink(target, host, ec);
+        if (ec) GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
         std::string out;
         stage.Uninstall(nullptr, &out);
         EXPECT_NE(out.find("is a symbolic link"), std::string::npos) << out;

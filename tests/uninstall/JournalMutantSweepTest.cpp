@@ -3,9 +3,7 @@
 // uninstall: whatever the journal then says, nothing that was there before setup is lost or
 // changed. The product may be left behind; another product's files and counters never suffer.
 #include <gtest/gtest.h>
-#ifndef _WIN32
 #include <unistd.h>
-#endif
 
 #include <cstdlib>
 
@@ -92,12 +90,10 @@ class JournalMutants : public ::testing::TestWithParam<int> {};
 // where there is memory to hold them, so that every flush does not wait for a disk. (CTest runs
 // each case in a process of its own.)
 void RootsInMemory() {
-#ifndef _WIN32
     std::error_code ec;
     if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) {
         ::setenv("TMPDIR", "/dev/shm", 1);
     }
-#endif
 }
 
 TEST_P(JournalMutants, ChangeNothingOutsideTheProduct) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/Host.h"
 #include "platform/win/EmulatedInternal.h"
 #include "platform/win/HostFiles.h"
 #include "platform/win/Registry.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Host.h"
 #include "platform/win/EmulatedInternal.h"
 #include "platform/win/HostFiles.h"
 #include "platform/win/RootState.h"

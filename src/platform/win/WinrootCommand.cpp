@@ -49,8 +49,9 @@ std::optional<Refusal> MakeValue(const std::string& type, const std::vector<std:
     }
     if (type == "dword") {
         char* end = nullptr;
-        const unsigned long n = std::strtoul(data[0].c_str(), &end, 0);
-        if (!end || *end || n > 0xffffffffUL) {
+        // 64 bits on every system (unsigned long has 32 on Windows and stops there).
+        const unsigned long long n = std::strtoull(data[0].c_str(), &end, 0);
+        if (!end || *end || n > 0xffffffffULL) {
             return Failure("not a number: " + data[0], ERROR_INVALID_PARAMETER);
         }
         v = RegValue::Dw(static_cast<Dword>(n));
@@ -92,6 +93,7 @@ WinrootParse ParseWinrootCommand(const std::vector<std::string>& args) {
         "The system is the folder named by FOLIO32_WINROOT (default: folio32/winroot "
         "in the XDG data folder); a new one is of the kind named by FOLIO32_WINVER "
         "(win95, nt351 or nt4)."};
+    app.allow_windows_style_options(false);  // on Windows too, options are --name
     app.require_subcommand(1);
     std::string rootOption;
     app.add_option("--root", rootOption, "The system's folder (overrides FOLIO32_WINROOT)");
