@@ -86,6 +86,22 @@ TEST(Layout, FreshSystemsOfEachKind) {
     }
 }
 
+// GetVersionEx's platform id and major version: 1 is the Windows 95 family, 2 Windows NT.
+TEST(Layout, KindFromTheReportedVersion) {
+    struct Case {
+        Dword platform;
+        Dword major;
+        OsKind kind;
+    };
+    const Case cases[] = {
+        {1, 4, OS_WIN95}, {2, 3, OS_NT351}, {2, 4, OS_NT4},   {2, 5, OS_NT4},
+        {2, 10, OS_NT4},  {0, 3, OS_OTHER}, {3, 5, OS_OTHER},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OsKindOfVersion(c.platform, c.major), c.kind) << c.platform << "." << c.major;
+    }
+}
+
 TEST(Layout, FolderValuesTheInstallerReads) {
     ScratchDir d95, dnt;
     auto w95 = NewRoot(d95, OS_WIN95);

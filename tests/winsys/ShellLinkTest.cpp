@@ -39,6 +39,35 @@ TEST(ShellLink, RoundTrip) {
     EXPECT_NE(error.find("offset"), std::string::npos);
 }
 
+// The shell writes its strings in UTF-16 (a Unicode link); Wine's counts a terminating NUL.
+TEST(ShellLink, UnicodeStrings) {
+    ShellLinkData link;
+    link.target = "C:\\Program Files\\Folio\\FOLIO32.EXE";
+    std::string bytes = BuildShellLink(link);
+    bytes[20] = static_cast<char>(bytes[20] | 0x80 | 0x04);  // Unicode, has a description
+    bytes.resize(bytes.size() - 4);                          // before the terminal block
+    const std::u16string description = u"Folio \u00e9dition \u20ac \u2192";
+    const std::size_t count = description.size() + 1;
+    bytes += static_cast<char>(count & 0xff);
+    bytes += static_cast<char>(count >> 8);
+    for (const char16_t c : description + u'\0') {
+        bytes += static_cast<char>(c & 0xff);
+        bytes += static_cast<char>(c >> 8);
+    }
+    bytes.append(4, '\0');
+    ShellLinkData back;
+    std::string error;
+    ASSERT_TRUE(ParseShellLink(bytes, back, error)) << error;
+    EXPECT_EQ(back.target, link.target);
+    EXPECT_EQ(back.description,
+              "Folio \xe9"
+              "dition \x80 ?")
+        << "what Windows-1252 lacks is '?'";
+    // A count past the end is a torn string, in characters of two bytes.
+    bytes.resize(bytes.size() - 8);
+    EXPECT_FALSE(ParseShellLink(bytes, back, error));
+}
+
 std::string RunCommand(const std::string& command) {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");

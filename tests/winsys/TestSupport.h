@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "PeImage.h"
 #include "platform/win/EmulatedWinSystem.h"
 
 namespace folio::win::test {
@@ -25,17 +26,6 @@ class ScratchDir {
 
 // A fresh emulated system of `kind` in `dir`/root; fails the test when it cannot be made.
 std::unique_ptr<EmulatedWinSystem> NewRoot(const ScratchDir& dir, OsKind kind);
-
-struct ImageSpec {
-    bool pe32Plus = false;
-    bool resourceSection = true;  // false: no resource directory at all
-    bool versionResource = true;  // false: the resources hold an icon only
-    std::uint32_t fileVersionMS = 0x00010002;
-    std::uint32_t fileVersionLS = 0x00030004;
-};
-
-// A minimal PE32 or PE32+ image: headers, one .rsrc section, an optional version resource.
-std::string BuildImage(const ImageSpec& shape);
 
 // Writes bytes to a host file, creating its folders.
 void WriteHost(const std::filesystem::path& path, const std::string& bytes);

@@ -272,7 +272,8 @@ Dword EmulatedWinSystem::MoveImpl(std::string_view from, std::string_view to, bo
     if (honourInUse && IsInUse(state, src)) return ERROR_SHARING_VIOLATION;
     const bool sameFile = dst.exists && dst.host == src.host;
     if (dst.exists && !sameFile) {
-        if (!replace || dst.isDir || src.isDir) return ERROR_ALREADY_EXISTS;
+        if (!replace || src.isDir) return ERROR_ALREADY_EXISTS;
+        if (dst.isDir) return ERROR_ACCESS_DENIED;  // a folder is never replaced
         FileInfo info;
         if (const Dword e = CheckReplaceable(dst, state, honourInUse, info)) return e;
     }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/CodePage.h"
+
 namespace folio::win {
 
 namespace {
@@ -39,6 +41,17 @@ std::optional<std::uint64_t> Get(std::string_view b, std::size_t at, int width) 
         v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
     }
     return v;
+}
+
+// UTF-16LE text in Windows-1252; a character it cannot hold becomes '?'.
+std::string FromUtf16(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<std::uint32_t>(*Get(bytes, i, 2));
+        const auto byte = Cp1252ByteOf(unit);
+        out += byte ? static_cast<char>(*byte) : '?';
+    }
+    return out;
 }
 
 }  // namespace
@@ -105,7 +118,6 @@ bool ParseShellLink(std::string_view b, ShellLinkData& link, std::string& error)
         return fail(0, "not a shell link header");
     }
     const auto flags = static_cast<std::uint32_t>(*Get(b, 20, 4));
-    if (flags & kIsUnicode) return fail(20, "Unicode links are not supported");
     ShellLinkData out;
     out.targetAttributes = static_cast<Dword>(*Get(b, 24, 4));
     out.targetCreation = *Get(b, 28, 8);
@@ -138,12 +150,18 @@ bool ParseShellLink(std::string_view b, ShellLinkData& link, std::string& error)
     for (std::uint32_t bit :
          {kHasName, kHasRelativePath, kHasWorkingDir, kHasArguments, kHasIconLocation}) {
         if (!(flags & bit)) continue;
+        // A count of characters, then the characters: bytes in the ANSI code page, or UTF-16
+        // in a Unicode link (as the shell itself writes them).
         const auto n = Get(b, pos, 2);
-        if (!n || *n > b.size() - pos - 2) return fail(pos, "truncated string");
-        const std::string s(b.substr(pos + 2, *n));
+        const std::size_t bytes = n ? *n * ((flags & kIsUnicode) ? 2 : 1) : 0;
+        if (!n || bytes > b.size() - pos - 2) return fail(pos, "truncated string");
+        std::string s = (flags & kIsUnicode) ? FromUtf16(b.substr(pos + 2, bytes))
+                                             : std::string(b.substr(pos + 2, bytes));
+        // Some writers (Wine's shell) count a terminating NUL.
+        while (!s.empty() && s.back() == '\0') s.pop_back();
         if (bit == kHasName) out.description = s;
         if (bit == kHasWorkingDir) out.workingDir = s;
-        pos += 2 + *n;
+        pos += 2 + bytes;
     }
     link = std::move(out);
     return true;

@@ -24,8 +24,9 @@ struct ShellLinkData {
 
 std::string BuildShellLink(const ShellLinkData& link);
 
-// Reads back a link written by BuildShellLink or any ANSI link with a local base path. On
-// failure `error` says what is wrong and at which byte offset.
+// Reads back a link written by BuildShellLink or any link with a local base path, its strings
+// in the ANSI code page or in UTF-16 (a Unicode link, as the shell writes one). On failure
+// `error` says what is wrong and at which byte offset.
 bool ParseShellLink(std::string_view bytes, ShellLinkData& link, std::string& error);
 
 }  // namespace folio::win

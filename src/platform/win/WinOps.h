@@ -63,7 +63,8 @@
        move (or, with an empty `to`, the deletion) is recorded and carried out at the next start   \
        of the system. Not available on Windows 95 (ERROR_CALL_NOT_IMPLEMENTED), whose installers   \
        write WININIT.INI instead. Without MOVEFILE_COPY_ALLOWED a move to another drive gives      \
-       ERROR_NOT_SAME_DEVICE. */                                                                   \
+       ERROR_NOT_SAME_DEVICE. MOVEFILE_REPLACE_EXISTING replaces a file, never a directory         \
+       (ERROR_ACCESS_DENIED). */                                                                   \
     X(Dword, MoveFileEx, (std::string_view from, std::string_view to, Dword flags),                \
       (from, to, flags))                                                                           \
     /* The whole contents of a file (as the C run-time reads it in binary mode). With              \

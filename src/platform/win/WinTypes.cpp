@@ -23,6 +23,14 @@ Dword RegValue::ByteSize() const {
     return n;
 }
 
+OsKind OsKindOfVersion(Dword platformId, Dword majorVersion) {
+    constexpr Dword kWindows95Family = 1;
+    constexpr Dword kWindowsNt = 2;
+    if (platformId == kWindows95Family) return OS_WIN95;
+    if (platformId == kWindowsNt) return majorVersion >= 4 ? OS_NT4 : OS_NT351;
+    return OS_OTHER;
+}
+
 const char* RootKeyName(HKey root) {
     if (root == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
     if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";

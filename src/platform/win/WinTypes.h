@@ -14,6 +14,11 @@ using Dword = std::uint32_t;
 // The platform code of the installer, fixed once at start.
 enum OsKind : int { OS_OTHER = 0, OS_WIN95 = 1, OS_NT351 = 2, OS_NT4 = 3 };
 
+// The kind from the version the system reports (GetVersionEx's platform id: 1 for the Windows 95
+// family, 2 for Windows NT): the NT 4 rules on every NT from version 4 on, the NT 3.51 rules
+// below it, the Windows 95 rules on the whole 95 family; anything else is OS_OTHER.
+OsKind OsKindOfVersion(Dword platformId, Dword majorVersion);
+
 // --- error codes (GetLastError values) ---------------------------------------------------------
 inline constexpr Dword ERROR_SUCCESS = 0;
 inline constexpr Dword ERROR_FILE_NOT_FOUND = 2;
