@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include "platform/win/Win32WinSystem.h"
+#endif
+
 namespace folio::cli {
 
 OpenedSystem OpenEmulatedSystem(const SystemChoice& choice, MessageSink* sink) {
@@ -22,6 +26,22 @@ OpenedSystem OpenEmulatedSystem(const SystemChoice& choice, MessageSink* sink) {
     opened.sys =
         win::EmulatedWinSystem::Open(settings.root, settings.kindForNew, opened.error, sink);
     if (!opened.sys) opened.failure = OpenedSystem::Failure::Unusable;
+    return opened;
+}
+
+InstallSystem OpenInstallSystem(MessageSink* sink) {
+    InstallSystem opened;
+#ifdef _WIN32
+    const char* root = std::getenv("FOLIO32_WINROOT");
+    if (!root || !*root) {
+        opened.sys = win::Win32WinSystem::Open(opened.error);
+        return opened;
+    }
+#endif
+    OpenedSystem emulated = OpenEmulatedSystem({}, sink);
+    opened.emulated = emulated.sys.get();
+    opened.sys = std::move(emulated.sys);
+    opened.error = std::move(emulated.error);
     return opened;
 }
 

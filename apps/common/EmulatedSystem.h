@@ -34,4 +34,14 @@ struct OpenedSystem {
 // about damaged files the system finds later.
 OpenedSystem OpenEmulatedSystem(const SystemChoice& choice, MessageSink* sink);
 
+// The system setup and uninstall change: on Windows the real one (the Win32 backend), unless
+// FOLIO32_WINROOT names an emulated one, as tests do; elsewhere the emulated one
+// OpenEmulatedSystem opens. `emulated` is the same system when it is the emulated one.
+struct InstallSystem {
+    std::unique_ptr<win::WinSystem> sys;  // null when it cannot be opened
+    win::EmulatedWinSystem* emulated = nullptr;
+    std::string error;
+};
+InstallSystem OpenInstallSystem(MessageSink* sink);
+
 }  // namespace folio::cli

@@ -1,7 +1,8 @@
-// setup: installs the product described by Setup.inf in the current directory into the
-// emulated Windows system named by FOLIO32_WINROOT, with the wizard or, with --unattended,
-// without windows. The wizard is a program of its own, setup-wizard, started in this one's
-// place: an unattended run never loads the window system's libraries.
+// setup: installs the product described by Setup.inf in the current directory into Windows (on
+// Windows the real system, elsewhere or with FOLIO32_WINROOT the emulated one it names), with
+// the wizard or, with --unattended, without windows. The wizard is a program of its own,
+// setup-wizard, started in this one's place: an unattended run never loads the window system's
+// libraries.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     if (!options.unattended) return StartWizard(argc, argv);
 
     cli::StderrMessages sink(cli::kSetupMessages);
-    const cli::OpenedSystem opened = cli::OpenEmulatedSystem({}, &sink);
+    const cli::InstallSystem opened = cli::OpenInstallSystem(&sink);
     if (!opened.sys) {
         std::cerr << "setup: " << opened.error << "\n";
         return 1;

@@ -1,7 +1,8 @@
-// uninstall [LOGPATH]: removes an installation by replaying its uninstall log in the emulated
-// Windows system named by FOLIO32_WINROOT. LOGPATH is a Windows path of that system, or a path
-// of the host. An argument that begins with "/" is an option (all are unknown, as they always
-// were) unless it holds a second "/": then it is an absolute host path.
+// uninstall [LOGPATH]: removes an installation by replaying its uninstall log in Windows (on
+// Windows the real system, elsewhere or with FOLIO32_WINROOT the emulated one it names). LOGPATH
+// is a Windows path of that system, or (emulated) a path of the host. An argument that begins with
+// "/" is an option (all are unknown, as they always were) unless it holds a second "/": then it is
+// an absolute host path.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -50,14 +51,16 @@ int main(int argc, char** argv) {
 
     // Messages of the system (a damaged file found) as lines of their own, as they come.
     cli::StderrMessages sink(cli::kUninstallMessages);
-    const cli::OpenedSystem opened = cli::OpenEmulatedSystem({}, &sink);
+    const cli::InstallSystem opened = cli::OpenInstallSystem(&sink);
     if (!opened.sys) {
         std::cerr << "uninstall: " << opened.error << "\n";
         return 1;
     }
-    win::EmulatedWinSystem* sys = opened.sys.get();
-    if (parsed.hostPath) {
-        const auto win = sys->WindowsPath(fs::path(Cp1252ToUtf8(parsed.logPath)));
+    // The real system knows a running program's files as in use by itself, and has no host
+    // paths; the emulated one is told.
+    win::EmulatedWinSystem* emulated = opened.emulated;
+    if (parsed.hostPath && emulated) {
+        const auto win = emulated->WindowsPath(fs::path(Cp1252ToUtf8(parsed.logPath)));
         if (win) parsed.windowsPath = *win;
     }
     // Like any running program, this one cannot be deleted while it runs when it was started
@@ -65,11 +68,11 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::optional<std::string> self;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) self = sys->WindowsPath(exe);
+    if (!ec && emulated) self = emulated->WindowsPath(exe);
     const bool inside = self && self->size() > 2 && (*self)[0] == 'C' && (*self)[1] == ':';
-    if (inside) sys->SetFileInUse(*self, true);
+    if (inside) emulated->SetFileInUse(*self, true);
     StdConsole console;
-    const int rc = uninstall::RunUninstall(*sys, console, parsed);
-    if (inside) sys->SetFileInUse(*self, false);
+    const int rc = uninstall::RunUninstall(*opened.sys, console, parsed);
+    if (inside) emulated->SetFileInUse(*self, false);
     return rc;
 }
