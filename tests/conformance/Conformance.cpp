@@ -2,6 +2,17 @@
 
 namespace folio::win::conformance {
 
+const std::vector<TargetFactory>& Targets() {
+    static const std::vector<TargetFactory> targets = [] {
+        std::vector<TargetFactory> all = EmulatedTargets();
+#ifdef _WIN32
+        all.push_back(Win32Target());
+#endif
+        return all;
+    }();
+    return targets;
+}
+
 void RemoveTree(WinSystem& sys, const std::string& folder) {
     std::vector<FindData> entries;
     if (sys.FindFiles(folder + "\\*", entries) == ERROR_SUCCESS) {

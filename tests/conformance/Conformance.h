@@ -68,8 +68,11 @@ struct TargetFactory {
 };
 inline void PrintTo(const TargetFactory& factory, std::ostream* out) { *out << factory.name; }
 
-// The targets of this test program; each build's program defines them in a file of its own.
+// The targets of this test program: the emulated system laid out as each kind of Windows
+// (EmulatedTargets.cpp) and, in the Windows build, the real system (Win32Targets.cpp).
 const std::vector<TargetFactory>& Targets();
+std::vector<TargetFactory> EmulatedTargets();
+TargetFactory Win32Target();
 
 // Removes a folder with everything in it, and a key with all its subkeys, through the
 // interface itself (read-only files included). Errors are ignored: this is clean-up.

@@ -23,6 +23,11 @@ class EmulatedTarget final : public Target {
     const std::string& ScratchFolder() const override { return folder_; }
     const std::string& ScratchKey() const override { return key_; }
     bool Has(Difference difference) const override {
+#ifdef _WIN32
+        // On a Windows host a rename is the host's own, and the Windows build's tests run
+        // under Wine, which keeps the old case.
+        if (difference == Difference::CaseOnlyRenameKeepsCase) return true;
+#endif
         return difference == Difference::ProgmanOnlyOnNt351;
     }
     bool Restart() override {
@@ -47,10 +52,8 @@ TargetFactory Emulated(OsKind kind) {
 
 }  // namespace
 
-const std::vector<TargetFactory>& Targets() {
-    static const std::vector<TargetFactory> targets = {Emulated(OS_NT4), Emulated(OS_WIN95),
-                                                       Emulated(OS_NT351)};
-    return targets;
+std::vector<TargetFactory> EmulatedTargets() {
+    return {Emulated(OS_NT4), Emulated(OS_WIN95), Emulated(OS_NT351)};
 }
 
 }  // namespace folio::win::conformance

@@ -19,9 +19,9 @@ constexpr Difference kWineDifferences[] = {
     Difference::VersionlessIsDataNotFound, Difference::LinkHeaderWithoutTargetData,
 };
 
-class Win32Target final : public Target {
+class RealSystemTarget final : public Target {
   public:
-    Win32Target() {
+    RealSystemTarget() {
         std::string error;
         sys_ = Win32WinSystem::Open(error);
         EXPECT_TRUE(sys_) << error;
@@ -38,7 +38,7 @@ class Win32Target final : public Target {
         EXPECT_EQ(sys_->RegCreateKey(HKEY_CURRENT_USER, key_, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
         sys_->RegCloseKey(key);
     }
-    ~Win32Target() override {
+    ~RealSystemTarget() override {
         if (!sys_) return;
         RemoveTree(*sys_, folder_);
         RemoveKeyTree(*sys_, HKEY_CURRENT_USER, key_,
@@ -68,14 +68,12 @@ class Win32Target final : public Target {
 
 }  // namespace
 
-const std::vector<TargetFactory>& Targets() {
-    static const std::vector<TargetFactory> targets = {{"Win32", []() -> std::unique_ptr<Target> {
-                                                            auto target =
-                                                                std::make_unique<Win32Target>();
-                                                            if (!target->ok()) return nullptr;
-                                                            return target;
-                                                        }}};
-    return targets;
+TargetFactory Win32Target() {
+    return {"Win32", []() -> std::unique_ptr<Target> {
+                auto target = std::make_unique<RealSystemTarget>();
+                if (!target->ok()) return nullptr;
+                return target;
+            }};
 }
 
 }  // namespace folio::win::conformance
