@@ -17,6 +17,8 @@ import sys
 TOP = ("src/", "apps/", "tests/", "bench/", "fuzz/", "share/", "tools/", "docs/", "cmake/", ".ci/")
 ENDINGS = (".h", ".cpp", ".cmake", ".py", ".sh")
 GENERATED = ("build", "out/", "/tmp", "$")
+# Names of Windows itself that the documents quote and the code has no need to name.
+NOT_CODE = {"WOW6432Node"}
 
 
 def names_in(line):
@@ -59,7 +61,7 @@ def main():
                             missing += 1
                     elif re.fullmatch(r"[A-Z][A-Za-z0-9_]*[a-z][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*(\(\))?", name):
                         for word in re.findall(r"[A-Za-z_][A-Za-z0-9_]*", name):
-                            if word not in words:
+                            if word not in words and word not in NOT_CODE:
                                 print(f"{doc}:{number}: {word} stands in no source file")
                                 missing += 1
     return 1 if missing else 0
