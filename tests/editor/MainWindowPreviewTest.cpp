@@ -26,11 +26,7 @@ constexpr int kLoadWait = 30000;
 class MainWindowPreviewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        // Settings of this process alone: the tests run side by side and each clears its own.
-        QCoreApplication::setApplicationName(
-            QStringLiteral("folio-preview-test-%1").arg(QCoreApplication::applicationPid()));
-        QSettings().clear();
+        test::UseSettingsOfThisProcess(QStringLiteral("folio-preview-test"));
         Open();
     }
     void TearDown() override {

@@ -59,8 +59,7 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings().clear();
+        UseSettingsOfThisProcess(QStringLiteral("folio-main-window-test"));
         std::random_device rd;
         dir = fs::temp_directory_path() / ("folio_window_" + std::to_string(rd()));
         fs::create_directories(dir);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "QtTestSupport.h"
 #include "editor/MainWindow.h"
 
 namespace folio::test {
@@ -19,11 +20,7 @@ namespace folio::test {
 class ExampleWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QStandardPaths::setTestModeEnabled(true);
-        // Settings of this process alone: the tests run side by side and each clears its own.
-        QCoreApplication::setApplicationName(
-            QStringLiteral("folio-window-test-%1").arg(QCoreApplication::applicationPid()));
-        QSettings().clear();
+        UseSettingsOfThisProcess(QStringLiteral("folio-window-test"));
         const std::filesystem::path share = FOLIO32_SHARE_DIR;
         window = std::make_unique<MainWindow>(share);
         ASSERT_TRUE(window->OpenSite(share / "example" / "site.json"));

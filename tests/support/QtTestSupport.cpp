@@ -8,10 +8,13 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
@@ -42,6 +45,13 @@ void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text, QWi
             box->button(button)->click();
         },
         except);
+}
+
+void UseSettingsOfThisProcess(const QString& name) {
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(
+        QStringLiteral("%1-%2").arg(name).arg(QCoreApplication::applicationPid()));
+    QSettings().clear();
 }
 
 void SaveScreenshot(QWidget* widget, const std::string& name) {

@@ -23,6 +23,10 @@ void AnswerNextDialog(const QString& buttonText, std::function<void(QWidget*)> a
 void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text = nullptr,
                           QWidget* except = nullptr);
 
+// Gives this process settings of its own, named `name` and the process id, and clears them:
+// window tests run side by side, and each one clears and reads back what its windows remember.
+void UseSettingsOfThisProcess(const QString& name);
+
 // Saves `widget` as build/screenshots/NAME.png.
 void SaveScreenshot(QWidget* widget, const std::string& name);
 
