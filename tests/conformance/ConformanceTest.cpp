@@ -436,10 +436,10 @@ TEST_P(WinSystemConformance, ReplaceAtRestart) {
 // --- version information ------------------------------------------------------------------------
 
 TEST_P(WinSystemConformance, VersionInformation) {
-    test::ImageSpec spec;
-    spec.fileVersionMS = 0x00020005;
-    spec.fileVersionLS = 0x0007000b;
-    Write("v.dll", test::BuildImage(spec));
+    test::ImageShape image;
+    image.fileVersionMS = 0x00020005;
+    image.fileVersionLS = 0x0007000b;
+    Write("v.dll", test::BuildImage(image));
     Write("v64.dll", test::BuildImage({true, true, true, 0x00050006, 7}));
     Dword size = 0;
     std::string block;

@@ -17,11 +17,11 @@ namespace {
 using namespace folio::win;
 using test::RecordingSink;
 using win::test::BuildImage;
-using win::test::ImageSpec;
+using win::test::ImageShape;
 using win::test::WriteHost;
 
 std::string Versioned(Dword ms, Dword ls) {
-    ImageSpec image;
+    ImageShape image;
     image.fileVersionMS = ms;
     image.fileVersionLS = ls;
     return BuildImage(image);

@@ -35,7 +35,7 @@ using win::test::ScratchDir;
 inline void AnotherProductSharesTheSystemLibrary(EmulatedWinSystem& sys) {
     if (sys.GetOsKind() == OS_WIN95) return;  // nothing is counted there
     const std::string target = sys.GetSystemDirectory() + "\\DEMOSYS.DLL";
-    win::test::ImageSpec older;
+    win::test::ImageShape older;
     older.fileVersionMS = 0;
     older.fileVersionLS = 1;
     const fs::path host = *sys.HostPath(target);

@@ -13,7 +13,7 @@ void Put(std::string& s, std::size_t at, std::uint64_t v, int width) {
 
 }  // namespace
 
-std::string BuildImage(const ImageSpec& shape) {
+std::string BuildImage(const ImageShape& shape) {
     const std::size_t pe = 0x40;
     const std::size_t optSize = shape.pe32Plus ? 240 : 224;
     const std::size_t opt = pe + 24;

@@ -6,7 +6,7 @@
 
 namespace folio::win::test {
 
-struct ImageSpec {
+struct ImageShape {
     bool pe32Plus = false;
     bool resourceSection = true;  // false: no resource directory at all
     bool versionResource = true;  // false: the resources hold an icon only
@@ -15,6 +15,6 @@ struct ImageSpec {
 };
 
 // A minimal PE32 or PE32+ image: headers, one .rsrc section, an optional version resource.
-std::string BuildImage(const ImageSpec& shape);
+std::string BuildImage(const ImageShape& shape);
 
 }  // namespace folio::win::test

@@ -8,12 +8,12 @@ namespace folio::win {
 namespace {
 
 using test::BuildImage;
-using test::ImageSpec;
+using test::ImageShape;
 
 TEST(VersionInfo, ImagesOfBothWidths) {
     struct Case {
         const char* name;
-        ImageSpec image;
+        ImageShape image;
         Dword error;
     };
     const Case cases[] = {
