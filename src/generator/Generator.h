@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@
 #include "site/SiteTree.h"
 
 namespace folio {
+
+class PageWriter;
 
 // What lives from program start to exit: the image map counter keeps counting across runs so
 // that map names never repeat.
@@ -121,6 +124,13 @@ class PageGenerator {
     std::unique_ptr<CMacroTable> CreateNode(const SiteItem* item, int depth = 0);
     // Writes one page file. False when it cannot be created (after the message box).
     bool CreatePage(const SiteItem* item);
+    // The same, with the file made by `writer` while the next pages are expanded: false also
+    // when a page handed to it before failed (after its message box).
+    bool CreatePage(const SiteItem* item, PageWriter& writer);
+    // Waits for every page handed to `writer` and counts them; false, after the message box,
+    // when one failed. The log is then cut back to where that page failed, as if the run had
+    // stopped there.
+    bool TakeWrittenPages(PageWriter& writer);
     // The bytes CreatePage writes for a page, made in memory and written nowhere: what a
     // preview shows. The run must have begun.
     std::string PageBytes(const SiteItem* item);
@@ -203,6 +213,9 @@ class PageGenerator {
     // The abort path: the fatal error message, then the end of the run.
     GenerateResult Abort();
     void Count(std::string path, FileChange change, bool picture);
+    bool CreatePage(const SiteItem* item, PageWriter* writer);
+    // Counts a finished page; false, after the message box, when it failed.
+    bool PageFinished(std::string fileName, WriteOutcome outcome, const std::string& error);
     // GenFiles::MapForWrite of a page file, with the page directory looked up once per run.
     std::optional<std::filesystem::path> MapPageForWrite(std::string_view fileName);
 
@@ -242,6 +255,15 @@ class PageGenerator {
     // directory.
     std::unordered_set<std::string> destNames_;
     bool destWritable_ = false;
+    // The pages handed to a PageWriter and not yet counted: the file name, and the length of
+    // the log before and after the page's expansion.
+    struct PendingPage {
+        std::string fileName;
+        std::size_t logBefore;
+        std::size_t logAfter;
+    };
+    std::deque<PendingPage> pendingPages_;
+    PageWriter* writer_ = nullptr;  // the run's, while it makes its pages
 };
 
 // The template file of an object: "templates\\" + its template name + the suffix of its kind.

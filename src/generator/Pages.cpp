@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "generator/Expansion.h"
+#include "generator/PageWriter.h"
 #include "platform/CodePage.h"
 #include "platform/Host.h"
 
@@ -112,12 +113,68 @@ std::string PageGenerator::PageFileName(const SiteItem* item) const {
     return name + GetTag(item) + ext_;
 }
 
-bool PageGenerator::CreatePage(const SiteItem* item) {
+bool PageGenerator::CreatePage(const SiteItem* item) { return CreatePage(item, nullptr); }
+
+bool PageGenerator::CreatePage(const SiteItem* item, PageWriter& writer) {
+    return CreatePage(item, &writer);
+}
+
+bool PageGenerator::TakeWrittenPages(PageWriter& writer) {
+    for (PageWriter::Outcome& done : writer.Finish()) {
+        PendingPage page = std::move(pendingPages_.front());
+        pendingPages_.pop_front();
+        if (done.dropped) continue;
+        if (!done.opened) {
+            // As when the page could not be opened before it was expanded: the run stops at
+            // its "Generating..." line.
+            log_.resize(page.logBefore);
+            pendingPages_.clear();
+            ++stats_.pagesFailed;
+            env_.messages.Show("Unable to open destination file " + page.fileName,
+                               "CreatePage() ERROR", MsgIcon::Exclamation);
+            return false;
+        }
+        if (done.outcome == WriteOutcome::Failed) {
+            // The pages after it were expanded, but a run stops at the page that failed.
+            log_.resize(page.logAfter);
+            pendingPages_.clear();
+        }
+        if (!PageFinished(std::move(page.fileName), done.outcome, done.error)) return false;
+    }
+    return true;
+}
+
+bool PageGenerator::PageFinished(std::string fileName, WriteOutcome outcome,
+                                 const std::string& error) {
+    switch (outcome) {
+        case WriteOutcome::Created:
+            Count(std::move(fileName), FileChange::New, false);
+            return true;
+        case WriteOutcome::Replaced:
+            Count(std::move(fileName), FileChange::Changed, false);
+            return true;
+        case WriteOutcome::Unchanged:
+            Count(std::move(fileName), FileChange::Unchanged, false);
+            return true;
+        case WriteOutcome::Failed:
+            break;
+    }
+    ++stats_.pagesFailed;
+    env_.messages.Show("Unable to write destination file " + error, "CreatePage() ERROR",
+                       MsgIcon::Exclamation);
+    return false;
+}
+
+bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
+    // A page handed over before that failed stops the run before this one begins.
+    if (writer && writer->Failed()) return TakeWrittenPages(*writer);
     const std::string fileName = PageFileName(item);
     AppendLog("Generating... " + fileName);
     env_.reporter.SetCurrentFile(fileName);
 
     auto fail = [&](const std::string& text) {
+        // A page before this one that failed comes first.
+        if (writer && !TakeWrittenPages(*writer)) return false;
         ++stats_.pagesFailed;
         env_.messages.Show(text, "CreatePage() ERROR", MsgIcon::Exclamation);
         return false;
@@ -144,9 +201,9 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
               false);
         return true;
     }
-    ChangedFileWriter file;
+    if (!host) return fail("Unable to open destination file " + fileName);
     ChangedFileWriter::Hints hints;
-    const std::string hostText = host ? os::TextOfName(*host) : std::string();
+    const std::string hostText = os::TextOfName(*host);
     const bool inPageFolder = destHost_ && hostText.size() > destHost_->size() &&
                               hostText.starts_with(*destHost_) &&
                               hostText.find('/', destHost_->size()) == std::string_view::npos;
@@ -154,24 +211,22 @@ bool PageGenerator::CreatePage(const SiteItem* item) {
         hints.exists = destNames_.count(hostText.substr(destHost_->size())) != 0;
         hints.folderWritable = destWritable_;
     }
-    if (!host || !file.Open(*host, error, hints)) {
-        return fail("Unable to open destination file " + fileName);
+    if (writer) {
+        // The file is made on the writer's thread once the page is expanded; should that fail,
+        // the run is cut back to this page's first line, as if it had failed here. The page
+        // folder is checked with the first page made there, and the run stops if it fails.
+        if (inPageFolder) destWritable_ = true;
+        const std::size_t logBefore = log_.size();
+        std::string bytes = PageBytes(item);
+        pendingPages_.push_back({fileName, logBefore, log_.size()});
+        writer->Submit({*host, hints, std::move(bytes)});
+        return true;
     }
+    ChangedFileWriter file;
+    if (!file.Open(*host, error, hints)) return fail("Unable to open destination file " + fileName);
     if (inPageFolder) destWritable_ = true;
-    switch (file.Finish(PageBytes(item), error)) {
-        case WriteOutcome::Created:
-            Count(fileName, FileChange::New, false);
-            return true;
-        case WriteOutcome::Replaced:
-            Count(fileName, FileChange::Changed, false);
-            return true;
-        case WriteOutcome::Unchanged:
-            Count(fileName, FileChange::Unchanged, false);
-            return true;
-        case WriteOutcome::Failed:
-            break;
-    }
-    return fail("Unable to write destination file " + error);
+    const WriteOutcome outcome = file.Finish(PageBytes(item), error);
+    return PageFinished(fileName, outcome, error);
 }
 
 std::string PageGenerator::PageBytes(const SiteItem* item) {

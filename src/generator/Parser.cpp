@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "generator/Expansion.h"
+#include "generator/PageWriter.h"
 
 namespace folio {
 
@@ -236,8 +237,12 @@ std::unique_ptr<CMacroTable> PageGenerator::CreateNode(const SiteItem* item, int
 
     CompiledTemplate* compiled = Compiled(fileName);
     if (!compiled) {
-        env_.messages.Show("Unable to open template file: " + fileName, "CreateNode() ERROR",
-                           MsgIcon::Exclamation);
+        // Boxes come in the order of a run that makes each page before it expands the next:
+        // when a page made on the writer's thread failed, the run stops there, before this.
+        if (!writer_ || !writer_->Drain()) {
+            env_.messages.Show("Unable to open template file: " + fileName, "CreateNode() ERROR",
+                               MsgIcon::Exclamation);
+        }
         return table;
     }
     log_ += "Parsing template file: ";

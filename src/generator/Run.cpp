@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "generator/Generator.h"
+#include "generator/PageWriter.h"
 #include "platform/CodePage.h"
 #include "platform/Host.h"
 #include "site/PageNames.h"
@@ -43,6 +44,7 @@ void PageGenerator::BeginRun() {
     lowercase_ = env_.settings.m_bLowercase != 0;
     accessible_ = env_.settings.m_bAccessible != 0;
     stats_ = {};
+    pendingPages_.clear();
     placements_.clear();
     placements_.reserve(env_.tree.Count());
     lastPlaced_ = nullptr;
@@ -82,9 +84,24 @@ GenerateResult PageGenerator::OnDogenerte() {
         env_.messages.Show(text, "OnDogenerte() ERROR", MsgIcon::Exclamation);
         return Abort();
     }
-    for (const SiteItem* item = env_.tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
-        if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
-        if (!CreatePage(item)) return Abort();
+    {
+        // A dry run writes nothing; a real one finishes each page's file while the next page is
+        // expanded.
+        std::optional<PageWriter> writer;
+        if (!dryRun_) writer.emplace();
+        writer_ = writer ? &*writer : nullptr;
+        struct Forget {
+            PageWriter*& writer;
+            ~Forget() { writer = nullptr; }
+        } forget{writer_};
+        bool ok = true;
+        for (const SiteItem* item = env_.tree.Root(); ok && item;
+             item = SiteTree::NextInPreorder(item)) {
+            if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
+            ok = writer ? CreatePage(item, *writer) : CreatePage(item);
+        }
+        if (ok && writer) ok = TakeWrittenPages(*writer);
+        if (!ok) return Abort();
     }
 
     report.SetCurrentFile("Copying image files...");

@@ -176,6 +176,23 @@ TEST_F(RunTest, PageThatCannotBeWrittenStopsTheRunAtThatPage) {
     EXPECT_TRUE(fs::is_directory(outDir / "news.htm"));
 }
 
+// Message boxes come as in a run that makes each page before it expands the next, although
+// later pages are expanded while a page is written: a box of a page after the failed one is
+// never shown.
+TEST_F(RunTest, NoBoxOfAPageAfterTheOneThatFailed) {
+    fs::remove(dir / "templates" / "Default.pgh.txt");
+    SiteItem* late = Add(root, "Late", NODE_PAGE, "L");
+    Add(late, "LateText", NODE_PARAGRAPH, "LT");
+    fs::create_directories(outDir / "news.htm" / "inside");  // a folder where the page goes
+    ASSERT_EQ(Run(), GenerateResult::Aborted);
+    std::vector<std::string> texts;
+    for (const Message& m : rec.messages) texts.push_back(m.text.substr(0, 33));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Unable to open template file: tem",
+                                               "Unable to write destination file ",
+                                               "OnDogenerte(): Fatal error. Proce"}));
+    EXPECT_FALSE(fs::exists(outDir / "late.htm"));
+}
+
 struct BadDestCase {
     const char* name;
     std::string dest;
