@@ -6,8 +6,11 @@
 
 namespace folio {
 
-PageWriter::PageWriter(std::size_t maxBytes, std::size_t batch)
-    : maxBytes_(maxBytes), batch_(batch == 0 ? 1 : batch), thread_([this] { Work(); }) {}
+PageWriter::PageWriter(Prepare prepare, std::size_t maxBytes, std::size_t batch)
+    : prepare_(prepare),
+      maxBytes_(maxBytes),
+      batch_(batch == 0 ? 1 : batch),
+      thread_([this] { Work(); }) {}
 
 PageWriter::~PageWriter() {
     {
@@ -44,6 +47,7 @@ PageWriter::Outcome PageWriter::Make(Slot& slot, std::size_t index,
                                      std::unique_lock<std::mutex>& lock) {
     Outcome outcome;
     try {
+        if (prepare_) slot.page.bytes = prepare_(slot.page.bytes);
         ChangedFileWriter file;
         outcome.opened = file.Open(slot.page.path, outcome.error, slot.page.hints);
         if (!outcome.opened) return outcome;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,7 +28,8 @@ namespace folio {
 
 class PageWriter {
   public:
-    // One page: where it goes, what is known of its folder, its bytes.
+    // One page: where it goes, what is known of its folder, its bytes (or, with a Prepare, what
+    // they are made from).
     struct Page {
         std::filesystem::path path;
         ChangedFileWriter::Hints hints;
@@ -41,8 +43,12 @@ class PageWriter {
         std::string error;     // Failed: the file system's message
     };
 
+    // What makes a page's bytes from what was handed over, on the thread that makes the page.
+    using Prepare = std::string (*)(std::string_view);
+
     // At most `maxBytes` of page bytes wait at a time; the thread is woken for `batch` pages.
-    explicit PageWriter(std::size_t maxBytes = std::size_t{32} << 20, std::size_t batch = 32);
+    explicit PageWriter(Prepare prepare = nullptr, std::size_t maxBytes = std::size_t{32} << 20,
+                        std::size_t batch = 32);
     // Makes the pages handed over (their outcomes are lost), then ends the thread.
     ~PageWriter();
     PageWriter(const PageWriter&) = delete;
@@ -69,6 +75,7 @@ class PageWriter {
     Outcome Make(Slot& slot, std::size_t index, std::unique_lock<std::mutex>& lock);
     void Work();
 
+    const Prepare prepare_;
     const std::size_t maxBytes_;
     const std::size_t batch_;
     std::mutex mutex_;

@@ -217,9 +217,10 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
         // folder is checked with the first page made there, and the run stops if it fails.
         if (inPageFolder) destWritable_ = true;
         const std::size_t logBefore = log_.size();
-        std::string bytes = PageBytes(item);
+        // The page's text becomes its bytes (CR LF, entities) on the thread that makes it.
+        std::string text = std::move(CreateNode(item)->m_strOutput);
         pendingPages_.push_back({fileName, logBefore, log_.size()});
-        writer->Submit({*host, hints, std::move(bytes)});
+        writer->Submit({*host, hints, std::move(text)});
         return true;
     }
     ChangedFileWriter file;

@@ -88,7 +88,7 @@ GenerateResult PageGenerator::OnDogenerte() {
         // A dry run writes nothing; a real one finishes each page's file while the next page is
         // expanded.
         std::optional<PageWriter> writer;
-        if (!dryRun_) writer.emplace();
+        if (!dryRun_) writer.emplace(&HtmlPageBytes);
         writer_ = writer ? &*writer : nullptr;
         struct Forget {
             PageWriter*& writer;

@@ -37,7 +37,7 @@ TEST_F(PageWriterTest, EveryOutcomeInTheOrderHandedOver) {
     Put("other.htm", "old");
     for (std::size_t batch : {1u, 2u, 32u}) {
         SCOPED_TRACE(batch);
-        PageWriter writer(std::size_t{32} << 20, batch);
+        PageWriter writer(nullptr, std::size_t{32} << 20, batch);
         writer.Submit(PageFor("new" + std::to_string(batch) + ".htm", "fresh"));
         writer.Submit(PageFor("same.htm", "same"));
         writer.Submit(PageFor("other.htm", "new bytes " + std::to_string(batch)));
@@ -59,7 +59,7 @@ TEST_F(PageWriterTest, MorePagesThanMayWaitAtATime) {
     auto bytes = [](std::size_t i) {
         return std::string(1000 + i, static_cast<char>('a' + i % 26));
     };
-    PageWriter writer(/*maxBytes=*/4096, /*batch=*/4);
+    PageWriter writer(nullptr, /*maxBytes=*/4096, /*batch=*/4);
     for (std::size_t i = 0; i < 300; ++i) {
         writer.Submit(PageFor("p" + std::to_string(i) + ".htm", bytes(i)));
     }
@@ -80,7 +80,7 @@ TEST_F(PageWriterTest, PagesAfterAFailedOneAreLeftAsTheyWere) {
         fs::create_directories(outDir / "bad.htm" / "inside");  // a folder where a page goes
         Put("kept.htm", "old");
         Put("same.htm", "same");
-        PageWriter writer(std::size_t{32} << 20, batch);
+        PageWriter writer(nullptr, std::size_t{32} << 20, batch);
         writer.Submit(PageFor("first.htm", "1"));
         writer.Submit(PageFor("bad.htm", "2"));
         for (int i = 0; i < 50; ++i) writer.Submit(PageFor("n" + std::to_string(i) + ".htm", "3"));
@@ -102,6 +102,19 @@ TEST_F(PageWriterTest, PagesAfterAFailedOneAreLeftAsTheyWere) {
         EXPECT_EQ(left, (std::vector<std::string>{"bad.htm", "first.htm", "kept.htm", "same.htm"}));
         EXPECT_EQ(ReadOut("kept.htm"), "old");
     }
+}
+
+// The bytes are made from what was handed over on the writer's side, and compared as made.
+TEST_F(PageWriterTest, BytesMadeByThePrepareStep) {
+    Put("same.htm", "a\r\nb");
+    PageWriter writer(&HtmlPageBytes);
+    writer.Submit(PageFor("same.htm", "a\nb"));
+    writer.Submit(PageFor("new.htm", "x\ny"));
+    const auto got = writer.Finish();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].outcome, WriteOutcome::Unchanged);
+    EXPECT_EQ(got[1].outcome, WriteOutcome::Created);
+    EXPECT_EQ(ReadOut("new.htm"), "x\r\ny");
 }
 
 TEST_F(PageWriterTest, AFileThatCannotBeMadeIsNotOpened) {
