@@ -204,6 +204,9 @@ class PageGenerator {
     const std::string* CachedText(const std::string& fileName);
     // A template file of this run, read and compiled once; null when it cannot be read.
     CompiledTemplate* Compiled(const std::string& fileName);
+    // Takes back a table CreateNode made, emptied, for the next CreateNode: its strings keep
+    // their room, so that an expansion does not allocate them anew for every object.
+    void Recycle(std::unique_ptr<CMacroTable> table);
     void RunSteps(Expansion& x, CompiledTemplate& compiled);
     void Expand(Expansion& x, int index);
     void ExpandSingleFile(Expansion& x, int index);
@@ -264,6 +267,8 @@ class PageGenerator {
     };
     std::deque<PendingPage> pendingPages_;
     PageWriter* writer_ = nullptr;  // the run's, while it makes its pages
+    static constexpr std::size_t kSpareTables = 16;
+    std::vector<std::unique_ptr<CMacroTable>> spareTables_;
 };
 
 // The template file of an object: "templates\\" + its template name + the suffix of its kind.

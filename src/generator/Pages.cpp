@@ -218,7 +218,9 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
         if (inPageFolder) destWritable_ = true;
         const std::size_t logBefore = log_.size();
         // The page's text becomes its bytes (CR LF, entities) on the thread that makes it.
-        std::string text = std::move(CreateNode(item)->m_strOutput);
+        std::unique_ptr<CMacroTable> table = CreateNode(item);
+        std::string text = std::move(table->m_strOutput);
+        Recycle(std::move(table));
         pendingPages_.push_back({fileName, logBefore, log_.size()});
         writer->Submit({*host, hints, std::move(text)});
         return true;
@@ -231,7 +233,10 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
 }
 
 std::string PageGenerator::PageBytes(const SiteItem* item) {
-    return HtmlPageBytes(CreateNode(item)->m_strOutput);
+    std::unique_ptr<CMacroTable> table = CreateNode(item);
+    std::string bytes = HtmlPageBytes(table->m_strOutput);
+    Recycle(std::move(table));
+    return bytes;
 }
 
 void PageGenerator::Count(std::string path, FileChange change, bool picture) {
@@ -298,8 +303,9 @@ void PageGenerator::ExpandLinks(Expansion& x) {
                       " levels below their page): " + GetTag(child) + " not rendered");
             continue;
         }
-        const std::unique_ptr<CMacroTable> rendered = CreateNode(child, x.depth + 1);
+        std::unique_ptr<CMacroTable> rendered = CreateNode(child, x.depth + 1);
         body += rendered->m_strOutput;
+        Recycle(std::move(rendered));
     }
 }
 

@@ -209,6 +209,15 @@ const std::string* PageGenerator::CachedText(const std::string& fileName) {
     return it->second ? &*it->second : nullptr;
 }
 
+void PageGenerator::Recycle(std::unique_ptr<CMacroTable> table) {
+    // A handful is all a run needs: one for each level of objects rendered inside a page.
+    if (spareTables_.size() >= kSpareTables) return;
+    for (std::string& value : table->m_strValue) value.clear();
+    for (std::string& expansion : table->m_strExpand) expansion.clear();
+    table->m_strOutput.clear();
+    spareTables_.push_back(std::move(table));
+}
+
 CompiledTemplate* PageGenerator::Compiled(const std::string& fileName) {
     auto it = templates_.find(fileName);
     if (it == templates_.end()) {
@@ -227,7 +236,13 @@ CompiledTemplate* PageGenerator::Compiled(const std::string& fileName) {
 }
 
 std::unique_ptr<CMacroTable> PageGenerator::CreateNode(const SiteItem* item, int depth) {
-    auto table = std::make_unique<CMacroTable>();
+    std::unique_ptr<CMacroTable> table;
+    if (spareTables_.empty()) {
+        table = std::make_unique<CMacroTable>();
+    } else {
+        table = std::move(spareTables_.back());
+        spareTables_.pop_back();
+    }
     if (!item || !item->Node()) return table;
     const CNode& node = *item->Node();
     const std::string fileName = TemplateFileName(node);
