@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -258,6 +259,9 @@ class PageGenerator {
     // directory.
     std::unordered_set<std::string> destNames_;
     bool destWritable_ = false;
+    // The listing of the page directory that fills destNames_, under way on a thread of its own.
+    std::future<void> listing_;
+    void AwaitListing();
     // The pages handed to a PageWriter and not yet counted: the file name, and the length of
     // the log before and after the page's expansion.
     struct PendingPage {

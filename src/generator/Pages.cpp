@@ -202,34 +202,45 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
         return true;
     }
     if (!host) return fail("Unable to open destination file " + fileName);
-    ChangedFileWriter::Hints hints;
     const std::string hostText = os::TextOfName(*host);
     const bool inPageFolder = destHost_ && hostText.size() > destHost_->size() &&
                               hostText.starts_with(*destHost_) &&
                               hostText.find('/', destHost_->size()) == std::string_view::npos;
-    if (inPageFolder) {
-        hints.exists = destNames_.count(hostText.substr(destHost_->size())) != 0;
-        hints.folderWritable = destWritable_;
-    }
+    auto hints = [&] {
+        ChangedFileWriter::Hints known;
+        if (inPageFolder) {
+            AwaitListing();
+            known.exists = destNames_.count(hostText.substr(destHost_->size())) != 0;
+            known.folderWritable = destWritable_;
+            destWritable_ = true;
+        }
+        return known;
+    };
     if (writer) {
         // The file is made on the writer's thread once the page is expanded; should that fail,
         // the run is cut back to this page's first line, as if it had failed here. The page
         // folder is checked with the first page made there, and the run stops if it fails.
-        if (inPageFolder) destWritable_ = true;
         const std::size_t logBefore = log_.size();
         // The page's text becomes its bytes (CR LF, entities) on the thread that makes it.
         std::unique_ptr<CMacroTable> table = CreateNode(item);
         std::string text = std::move(table->m_strOutput);
         Recycle(std::move(table));
         pendingPages_.push_back({fileName, logBefore, log_.size()});
-        writer->Submit({*host, hints, std::move(text)});
+        writer->Submit({*host, hints(), std::move(text)});
         return true;
     }
     ChangedFileWriter file;
-    if (!file.Open(*host, error, hints)) return fail("Unable to open destination file " + fileName);
-    if (inPageFolder) destWritable_ = true;
+    const bool folderWritable = destWritable_;
+    if (!file.Open(*host, error, hints())) {
+        destWritable_ = folderWritable;
+        return fail("Unable to open destination file " + fileName);
+    }
     const WriteOutcome outcome = file.Finish(PageBytes(item), error);
     return PageFinished(fileName, outcome, error);
+}
+
+void PageGenerator::AwaitListing() {
+    if (listing_.valid()) listing_.get();
 }
 
 std::string PageGenerator::PageBytes(const SiteItem* item) {
@@ -260,7 +271,14 @@ std::optional<std::filesystem::path> PageGenerator::MapPageForWrite(std::string_
     std::optional<std::filesystem::path> host = env_.files.MapForWrite(fileName);
     if (host && !name.empty()) {
         // Once a run: the temporaries a killed run left in the page folder go.
-        if (!dryRun_) RemoveStaleTemporariesIn(host->parent_path(), &destNames_);
+        // Listing a large folder takes a while: it is done beside the expansion of the first
+        // page, and awaited where a page's hints need it.
+        if (!dryRun_) {
+            AwaitListing();
+            listing_ = std::async(std::launch::async, [this, folder = host->parent_path()] {
+                RemoveStaleTemporariesIn(folder, &destNames_);
+            });
+        }
         destKey_.assign(dirPart);
         // The host directory as text, ready for a name: what operator/ would put between them.
         destHost_ = os::TextOfName(host->parent_path());

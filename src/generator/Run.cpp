@@ -29,6 +29,7 @@ using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 PageGenerator::PageGenerator(GenerateEnv env) : env_(env) {}
 
 void PageGenerator::BeginRun() {
+    AwaitListing();
     homeLinks_.clear();
     copyList_.clear();
     copySet_.clear();
