@@ -63,8 +63,9 @@ GenerateResult PageGenerator::OnDogenerte() {
     // stop for a tag stops before it has changed anything.
     for (const SiteItem* item = env_.tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
+        // Lowercasing changes nothing that makes a tag a file name or not.
+        if (IsFileNameTag(item->Label())) continue;
         const std::string tag = GetTag(item);
-        if (IsFileNameTag(tag)) continue;
         const std::string fileName = PageFileName(item);
         AppendLog("Generating... " + fileName);
         report.SetCurrentFile(fileName);

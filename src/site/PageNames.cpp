@@ -34,6 +34,7 @@ std::string TagPath(const SiteItem* item) {
 std::vector<PageCollision> FindPageCollisions(const SiteTree& tree) {
     std::vector<PageCollision> collisions;
     std::unordered_map<std::string, const SiteItem*> firstByName;
+    firstByName.reserve(tree.Count());
     for (const SiteItem* item = tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!IsPage(item)) continue;
         const auto [it, fresh] = firstByName.emplace(PageFileNameKey(item->Label()), item);
