@@ -111,16 +111,22 @@ Dword EmulatedWinSystem::CheckReplaceable(const Resolved& r, const RootState& st
     return ERROR_SUCCESS;
 }
 
+Dword EmulatedWinSystem::ResolveTransfer(std::string_view from, std::string_view to, Resolved& src,
+                                         Resolved& dst, RootState& state) {
+    src = Resolve(from);
+    if (const Dword e = ErrorForExisting(src)) return e;
+    dst = Resolve(to);
+    if (dst.error) return dst.error;
+    if (!dst.parentExists) return ERROR_PATH_NOT_FOUND;
+    return LoadState(state);
+}
+
 Dword EmulatedWinSystem::CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     LockGuard lock(*this);
     if (lock.error()) return lock.error();
-    const Resolved src = Resolve(from);
-    if (const Dword e = ErrorForExisting(src)) return e;
-    const Resolved dst = Resolve(to);
-    if (dst.error) return dst.error;
-    if (!dst.parentExists) return ERROR_PATH_NOT_FOUND;
+    Resolved src, dst;
     RootState state;
-    if (const Dword e = LoadState(state)) return e;
+    if (const Dword e = ResolveTransfer(from, to, src, dst, state)) return e;
     if (src.isDir || IsDenied(state, src)) return ERROR_ACCESS_DENIED;
     FileInfo srcInfo;
     if (const Dword e = AttributesOf(src, state, srcInfo)) return e;
@@ -261,13 +267,9 @@ Dword EmulatedWinSystem::FindFiles(std::string_view pattern, std::vector<FindDat
 
 Dword EmulatedWinSystem::MoveImpl(std::string_view from, std::string_view to, bool replace,
                                   bool copyAllowed, bool honourInUse) {
-    const Resolved src = Resolve(from);
-    if (const Dword e = ErrorForExisting(src)) return e;
-    const Resolved dst = Resolve(to);
-    if (dst.error) return dst.error;
-    if (!dst.parentExists) return ERROR_PATH_NOT_FOUND;
+    Resolved src, dst;
     RootState state;
-    if (const Dword e = LoadState(state)) return e;
+    if (const Dword e = ResolveTransfer(from, to, src, dst, state)) return e;
     if (IsDenied(state, src)) return ERROR_ACCESS_DENIED;
     if (honourInUse && IsInUse(state, src)) return ERROR_SHARING_VIOLATION;
     const bool sameFile = dst.exists && dst.host == src.host;

@@ -168,6 +168,10 @@ class EmulatedWinSystem final : public WinSystem {
     Dword CheckReplaceable(const Resolved& r, const RootState& state, bool honourInUse,
                            FileInfo& info) const;
     bool IsDenied(const RootState& state, const Resolved& r) const;
+    // A copy's or a move's two ends: the source exists, the destination's folder does; then the
+    // state, loaded.
+    Dword ResolveTransfer(std::string_view from, std::string_view to, Resolved& src, Resolved& dst,
+                          RootState& state);
     Dword MoveImpl(std::string_view from, std::string_view to, bool replace, bool copyAllowed,
                    bool honourInUse);
     Dword DeleteImpl(std::string_view path);
