@@ -125,13 +125,6 @@ class PageGenerator {
     std::unique_ptr<CMacroTable> CreateNode(const SiteItem* item, int depth = 0);
     // Writes one page file. False when it cannot be created (after the message box).
     bool CreatePage(const SiteItem* item);
-    // The same, with the file made by `writer` while the next pages are expanded: false also
-    // when a page handed to it before failed (after its message box).
-    bool CreatePage(const SiteItem* item, PageWriter& writer);
-    // Waits for every page handed to `writer` and counts them; false, after the message box,
-    // when one failed. The log is then cut back to where that page failed, as if the run had
-    // stopped there.
-    bool TakeWrittenPages(PageWriter& writer);
     // The bytes CreatePage writes for a page, made in memory and written nowhere: what a
     // preview shows. The run must have begun.
     std::string PageBytes(const SiteItem* item);
@@ -217,9 +210,19 @@ class PageGenerator {
     // The abort path: the fatal error message, then the end of the run.
     GenerateResult Abort();
     void Count(std::string path, FileChange change, bool picture);
+    // CreatePage, with the file made by `writer` (when given) while the next pages are
+    // expanded: false also when a page handed to it before failed (after its message box).
     bool CreatePage(const SiteItem* item, PageWriter* writer);
+    // Waits for every page handed to `writer` and counts them; false, after the message box,
+    // when one failed. The log is then cut back to where that page failed, as if the run had
+    // stopped there.
+    bool TakeWrittenPages(PageWriter& writer);
+    // A page that could not be made: counted, its box shown; false.
+    bool PageFailed(const std::string& text);
     // Counts a finished page; false, after the message box, when it failed.
     bool PageFinished(std::string fileName, WriteOutcome outcome, const std::string& error);
+    // Waits for the listing of the page directory, when one is under way.
+    void AwaitListing();
     // GenFiles::MapForWrite of a page file, with the page directory looked up once per run.
     std::optional<std::filesystem::path> MapPageForWrite(std::string_view fileName);
 
@@ -261,7 +264,6 @@ class PageGenerator {
     bool destWritable_ = false;
     // The listing of the page directory that fills destNames_, under way on a thread of its own.
     std::future<void> listing_;
-    void AwaitListing();
     // The pages handed to a PageWriter and not yet counted: the file name, and the length of
     // the log before and after the page's expansion.
     struct PendingPage {

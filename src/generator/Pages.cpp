@@ -115,8 +115,10 @@ std::string PageGenerator::PageFileName(const SiteItem* item) const {
 
 bool PageGenerator::CreatePage(const SiteItem* item) { return CreatePage(item, nullptr); }
 
-bool PageGenerator::CreatePage(const SiteItem* item, PageWriter& writer) {
-    return CreatePage(item, &writer);
+bool PageGenerator::PageFailed(const std::string& text) {
+    ++stats_.pagesFailed;
+    env_.messages.Show(text, "CreatePage() ERROR", MsgIcon::Exclamation);
+    return false;
 }
 
 bool PageGenerator::TakeWrittenPages(PageWriter& writer) {
@@ -129,10 +131,7 @@ bool PageGenerator::TakeWrittenPages(PageWriter& writer) {
             // its "Generating..." line.
             log_.resize(page.logBefore);
             pendingPages_.clear();
-            ++stats_.pagesFailed;
-            env_.messages.Show("Unable to open destination file " + page.fileName,
-                               "CreatePage() ERROR", MsgIcon::Exclamation);
-            return false;
+            return PageFailed("Unable to open destination file " + page.fileName);
         }
         if (done.outcome == WriteOutcome::Failed) {
             // The pages after it were expanded, but a run stops at the page that failed.
@@ -159,10 +158,7 @@ bool PageGenerator::PageFinished(std::string fileName, WriteOutcome outcome,
         case WriteOutcome::Failed:
             break;
     }
-    ++stats_.pagesFailed;
-    env_.messages.Show("Unable to write destination file " + error, "CreatePage() ERROR",
-                       MsgIcon::Exclamation);
-    return false;
+    return PageFailed("Unable to write destination file " + error);
 }
 
 bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
@@ -175,9 +171,7 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
     auto fail = [&](const std::string& text) {
         // A page before this one that failed comes first.
         if (writer && !TakeWrittenPages(*writer)) return false;
-        ++stats_.pagesFailed;
-        env_.messages.Show(text, "CreatePage() ERROR", MsgIcon::Exclamation);
-        return false;
+        return PageFailed(text);
     };
     if (env_.settings.m_strDestDir.empty()) {
         return fail("No destination directory given: unable to open destination file " + fileName);

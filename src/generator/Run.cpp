@@ -100,7 +100,7 @@ GenerateResult PageGenerator::OnDogenerte() {
         for (const SiteItem* item = env_.tree.Root(); ok && item;
              item = SiteTree::NextInPreorder(item)) {
             if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
-            ok = writer ? CreatePage(item, *writer) : CreatePage(item);
+            ok = CreatePage(item, writer ? &*writer : nullptr);
         }
         if (ok && writer) ok = TakeWrittenPages(*writer);
         if (!ok) return Abort();
