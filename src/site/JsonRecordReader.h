@@ -10,8 +10,11 @@
 
 #include <simdjson.h>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -54,26 +57,104 @@ inline std::string CodePointName(std::uint32_t cp) {
     return hex;
 }
 
-// The index of the field called `name`, or -1. The search starts at the member that follows
-// the one found last (`next`, a place in the JSON order), which is where the writer puts it.
+// A member name followed by its closing quote, as words to compare eight bytes at a time.
+struct PackedName {
+    static constexpr std::size_t kWords = 3;  // the longest name and its quote fit in 24 bytes
+    std::array<std::uint64_t, kWords> bytes{};
+    std::array<std::uint64_t, kWords> mask{};
+    std::size_t size = 0;  // of the name, without the quote
+
+    constexpr PackedName() = default;
+    constexpr explicit PackedName(std::string_view name) : size(name.size()) {
+        for (std::size_t i = 0; i <= name.size(); ++i) {
+            const auto c = static_cast<unsigned char>(i < name.size() ? name[i] : '"');
+            bytes[i / 8] |= std::uint64_t{c} << (8 * (i % 8));
+            mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+        }
+    }
+};
+
+// Whether the name that starts at `raw` (just past its opening quote) is `name` as it stands,
+// with no escape. The text is padded, so reading 24 bytes from `raw` is safe.
+inline bool NameIs(const char* raw, const PackedName& name) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t differ = 0;
+        for (std::size_t i = 0; i < PackedName::kWords; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, raw + 8 * i, 8);
+            differ |= (word ^ name.bytes[i]) & name.mask[i];
+        }
+        return differ == 0;
+    } else {
+        for (std::size_t i = 0; i <= name.size; ++i) {
+            const auto expected = static_cast<unsigned char>(name.bytes[i / 8] >> (8 * (i % 8)));
+            if (static_cast<unsigned char>(raw[i]) != expected) return false;
+        }
+        return true;
+    }
+}
+
+// The names of a record's fields, by index, and the indexes in the order of the JSON form.
 template <const auto& kFields>
-int FindField(std::string_view name, std::size_t& next) {
-    constexpr std::size_t kCount = kFields.size();
+struct FieldNames {
+    static constexpr std::size_t kCount = kFields.size();
     static constexpr auto kOrder = JsonOrder(kFields);
     static constexpr auto kNames = [] {
         std::array<std::string_view, kCount> names{};
         for (std::size_t i = 0; i < kCount; ++i) names[i] = kFields[i].name;
         return names;
+    }();    static constexpr auto kPacked = [] {
+        std::array<PackedName, kCount> names{};
+        for (std::size_t i = 0; i < kCount; ++i) names[i] = PackedName(kFields[i].name);
+        return names;
     }();
-    for (std::size_t k = 0; k < kCount; ++k) {
-        const std::size_t place = (next + k) % kCount;
-        const std::size_t index = kOrder[place];
-        if (kNames[index] == name) {
+};
+
+// The index of the field called `name`, or -1. The search starts at the member that follows
+// the one found last (`next`, a place in the JSON order), which is where the writer puts it.
+template <const auto& kFields>
+int FindField(std::string_view name, std::size_t& next) {
+    using N = FieldNames<kFields>;
+    for (std::size_t k = 0; k < N::kCount; ++k) {
+        const std::size_t place = (next + k) % N::kCount;
+        const std::size_t index = N::kOrder[place];
+        if (N::kNames[index] == name) {
             next = place + 1;
             return static_cast<int>(index);
         }
     }
     return -1;
+}
+
+// An integer token as the writer writes it, read in place: an optional minus, digits without a
+// leading zero, then the end of the token. Anything else (a fraction, an exponent, a long or
+// malformed number, a minus zero) gives false and is left to simdjson, which reads or refuses it.
+inline bool PlainInteger(const char* p, bool allowMinus, std::int64_t& out) {
+    const bool negative = *p == '-';
+    if (negative && !allowMinus) return false;
+    p += negative;
+    if (*p < '0' || *p > '9' || (*p == '0' && p[1] >= '0' && p[1] <= '9')) return false;
+    std::uint64_t v = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 18) return false;
+        v = v * 10 + static_cast<unsigned>(*p - '0');
+    }
+    switch (*p) {
+        case ',':
+        case '}':
+        case ']':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            break;
+        default:
+            return false;
+    }
+    if (negative && v == 0) return false;
+    out = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    return true;
 }
 
 // The members of one object at a time into a record. A failure leaves the reason in Error();
@@ -138,6 +219,17 @@ class RecordReader {
         path_.push_back({name, 0});
         return true;
     }
+    // Whether the member's name is `name` as it stands (the common case, checked in place);
+    // if so, the name joins the path as Key would add it.
+    bool KeyIs(od::field& member, std::size_t mark, std::string_view name,
+               const PackedName& packed) {
+        const char* raw = member.key().raw();
+        if (!NameIs(raw, packed)) return false;
+        CutPath(mark);
+        keyEnd_ = OffsetOf(raw) + name.size() + 1;
+        path_.push_back({name, 0});
+        return true;
+    }
     // Notes member `index` as given, refusing names outside the shape and names given twice.
     bool Member(int index, std::uint32_t& seen) {
         if (index < 0) return Fail("unknown member", keyEnd_);
@@ -153,6 +245,8 @@ class RecordReader {
                                                  : Parser(e);
         }
         const std::size_t start = OffsetOf(raw.raw());
+        // Decoded apart and then copied, so that the field's text takes just its length (decoding
+        // into it grows it by doubling as the runs between escapes are added).
         const json::StringResult r = json::DecodeCp1252(text_.substr(start), scratch_);
         if (r.status == json::StringResult::Syntax) {
             syntax_ = true;
@@ -173,6 +267,9 @@ class RecordReader {
     // with `reason`.
     bool Integer(od::value& value, std::int64_t lo, std::int64_t hi, const char* reason,
                  std::int64_t& out) {
+        if (PlainInteger(value.raw_json_token().data(), lo < 0, out) && out >= lo && out <= hi) {
+            return true;
+        }
         if (lo < 0) {
             if (!value.get_int64().get(out) && out >= lo && out <= hi) return true;
         } else {
@@ -260,9 +357,18 @@ class RecordReader {
         for (auto result : object) {
             od::field member;
             if (const auto e = std::move(result).get(member)) return Parser(e);
-            std::string_view name;
-            if (!Key(member, mark, name)) return false;
-            const int index = FindField<kFields>(name, next);
+            using N = FieldNames<kFields>;
+            // `next` is at most the count: the place after the last member.
+            const std::size_t place = next < N::kCount ? next : 0;
+            const std::size_t guess = N::kOrder[place];
+            int index = static_cast<int>(guess);
+            if (KeyIs(member, mark, N::kNames[guess], N::kPacked[guess])) {
+                next = place + 1;
+            } else {
+                std::string_view name;
+                if (!Key(member, mark, name)) return false;
+                index = FindField<kFields>(name, next);
+            }
             if (!Member(index, given)) return false;
             od::value& v = member.value();
             if (!ReadField(v, kFields[static_cast<std::size_t>(index)], record)) return false;

@@ -16,7 +16,6 @@ namespace folio {
 namespace {
 
 namespace od = simdjson::ondemand;
-using json::FindField;
 using json::kExpectArray;
 using json::kExpectObject;
 
@@ -28,6 +27,31 @@ constexpr unsigned kChildrenBit = kTagBit + 2;
 constexpr unsigned kInfoShift = kTagBit + 3;
 static_assert(kInfoShift + kInfoFields.size() <= 32);
 static_assert(kPropertyFields.size() <= 32);
+
+// An item's members in the order the writer gives them: "tag", the node's fields, "info" and
+// "children"; `field` is the node field's index.
+enum class ItemPart { Tag, Field, Info, Children };
+struct ItemMemberName {
+    constexpr ItemMemberName() = default;
+    constexpr ItemMemberName(std::string_view n, ItemPart p, std::size_t f)
+        : name(n), part(p), field(f), packed(n) {}
+    std::string_view name;
+    ItemPart part = ItemPart::Tag;
+    std::size_t field = 0;
+    json::PackedName packed;
+};
+constexpr auto kItemMembers = [] {
+    constexpr std::size_t kFields = kNodeFields.size();
+    constexpr auto kOrder = JsonOrder(kNodeFields);
+    std::array<ItemMemberName, kFields + 3> members{};
+    members[0] = {kTagMember, ItemPart::Tag, 0};
+    for (std::size_t i = 0; i < kFields; ++i) {
+        members[i + 1] = {kNodeFields[kOrder[i]].name, ItemPart::Field, kOrder[i]};
+    }
+    members[kFields + 1] = {kInfoMember, ItemPart::Info, 0};
+    members[kFields + 2] = {kChildrenMember, ItemPart::Children, 0};
+    return members;
+}();
 
 template <class R>
 void CopyField(const Field<R>& f, const R& from, R& to) {
@@ -42,8 +66,8 @@ void CopyField(const Field<R>& f, const R& from, R& to) {
 class SiteReader : public json::RecordReader {
   public:
     // `mapping`, when given, holds `text`: what was read of it is handed back as reading goes on.
-    SiteReader(std::string_view text, SiteContents& site, MappedFile* mapping)
-        : RecordReader(text), site_(site), mapping_(mapping) {}
+    SiteReader(std::string_view text, SiteContents& site, MappedFile* mapping, std::int32_t now)
+        : RecordReader(text), site_(site), mapping_(mapping), now_(now) {}
 
     bool Read(od::document& doc) {
         od::object top;
@@ -70,6 +94,7 @@ class SiteReader : public json::RecordReader {
             if (index == 0) {
                 std::uint32_t given = 0;
                 ok = ReadRecord<kPropertyFields>(value, site_.properties, given);
+                propertiesRead_ = true;
             } else if (index == 1) {
                 ok = ReadItems(value);
             } else {
@@ -85,29 +110,33 @@ class SiteReader : public json::RecordReader {
         return true;
     }
 
-    // After a successful read: what was not given takes its default, then the load rules.
-    void Finish(std::int32_t now) {
-        std::map<std::int32_t, std::unique_ptr<CNode>> defaults;
-        for (const Pending& p : pending_) {
-            CNode& node = *p.item->Node();
-            if (p.present != kAllPresent) {
-                auto& def = defaults[node.m_nType];
-                if (!def) def = NewObjectNode(site_.properties, node.m_nType, 0);
-                for (std::size_t i = 0; i < kNodeFields.size(); ++i) {
-                    if (!(p.present & (1u << i))) CopyField(kNodeFields[i], *def, node);
-                }
-                for (std::size_t i = 0; i < kInfoFields.size(); ++i) {
-                    if (!(p.present & (1u << (i + kInfoShift)))) {
-                        CopyField(kInfoFields[i], def->m_Info, node.m_Info);
-                    }
-                }
-            }
-            node.ApplyBannerExpiry(now);
-            site_.tree.RefreshImages(p.item);
-        }
+    // After a successful read: the items not finished yet (those read before the document's
+    // properties, on which their defaults depend) are finished now.
+    void Finish() {
+        for (const Pending& p : pending_) FinishItem(p.item, p.present);
     }
 
   private:
+    // What an item does not give takes its default; then the load rules. Done as the item's
+    // object ends while its node is still in the cache, once the properties are known.
+    void FinishItem(SiteItem* item, std::uint32_t present) {
+        CNode& node = *item->Node();
+        if (present != kAllPresent) {
+            auto& def = defaults_[node.m_nType];
+            if (!def) def = NewObjectNode(site_.properties, node.m_nType, 0);
+            for (std::size_t i = 0; i < kNodeFields.size(); ++i) {
+                if (!(present & (1u << i))) CopyField(kNodeFields[i], *def, node);
+            }
+            for (std::size_t i = 0; i < kInfoFields.size(); ++i) {
+                if (!(present & (1u << (i + kInfoShift)))) {
+                    CopyField(kInfoFields[i], def->m_Info, node.m_Info);
+                }
+            }
+        }
+        node.ApplyBannerExpiry(now_);
+        site_.tree.RefreshImages(item);
+    }
+
     static constexpr std::uint32_t kAllPresent =
         ((1u << kNodeFields.size()) - 1) | (1u << kTagBit) | (1u << kInfoBit) |
         (1u << kChildrenBit) | (((1u << kInfoFields.size()) - 1) << kInfoShift);
@@ -130,7 +159,8 @@ class SiteReader : public json::RecordReader {
         od::array_iterator elementsEnd{};
         od::object_iterator member{};
         od::object_iterator membersEnd{};
-        std::size_t pending = 0;  // object: its entry in pending_
+        std::uint32_t present = 0;   // object: the members given so far
+        std::size_t nextMember = 0;  // object: the place in kItemMembers expected next
     };
 
     // Starts reading the array of items in `value`, whose items go under `parent`.
@@ -160,46 +190,56 @@ class SiteReader : public json::RecordReader {
             site_.tree.Insert(parent, InsertWhere::AtLast(), {}, CNode(site_.properties, false));
         // Everything before this item is in the site now: its text need not stay in memory,
         // so that the text and the site it becomes are not held whole at the same time.
-        if (mapping_ && pending_.size() % kReleaseEvery == 0) {
+        if (mapping_ && items_ % kReleaseEvery == 0) {
             mapping_->Release(OffsetOf(value.raw_json_token().data()));
         }
-        f.pending = pending_.size();
-        pending_.push_back({f.owner, 0});
+        ++items_;
         frames_.push_back(f);
         return true;
     }
 
     // One member of the item of frame `f`; "children" opens a frame of its own.
     bool ItemMember(Frame& f, od::field& member) {
-        std::string_view name;
-        if (!Key(member, f.pathMark, name)) return false;
-        std::uint32_t& seen = pending_[f.pending].present;
+        // The member the writer puts next, checked in place; any other is looked up by name.
+        std::size_t place = f.nextMember < kItemMembers.size() ? f.nextMember : 0;
+        if (!KeyIs(member, f.pathMark, kItemMembers[place].name, kItemMembers[place].packed)) {
+            std::string_view name;
+            if (!Key(member, f.pathMark, name)) return false;
+            place = 0;
+            while (place < kItemMembers.size() && kItemMembers[place].name != name) ++place;
+            if (place == kItemMembers.size()) return Member(-1, f.present);
+        }
+        f.nextMember = place + 1;
+        const ItemMemberName& which = kItemMembers[place];
+        std::uint32_t& seen = f.present;
         SiteItem* item = f.owner;
         od::value& value = member.value();
-        if (name == kTagMember) {
-            if (!Member(static_cast<int>(kTagBit), seen)) return false;
-            std::string tag;
-            if (!String(value, tag)) return false;
-            if (tag.find('\0') != std::string::npos) {
-                return Fail("the character U+0000 cannot stand in a tag or a name", 0);
+        switch (which.part) {
+            case ItemPart::Tag: {
+                if (!Member(static_cast<int>(kTagBit), seen)) return false;
+                std::string tag;
+                if (!String(value, tag)) return false;
+                if (tag.find('\0') != std::string::npos) {
+                    return Fail("the character U+0000 cannot stand in a tag or a name", 0);
+                }
+                site_.tree.SetLabel(item, std::move(tag));
+                return true;
             }
-            site_.tree.SetLabel(item, std::move(tag));
-            return true;
+            case ItemPart::Info: {
+                if (!Member(static_cast<int>(kInfoBit), seen)) return false;
+                std::uint32_t given = 0;
+                if (!ReadRecord<kInfoFields>(value, item->Node()->m_Info, given)) return false;
+                seen |= given << kInfoShift;
+                return true;
+            }
+            case ItemPart::Children:
+                if (!Member(static_cast<int>(kChildrenBit), seen)) return false;
+                return OpenItems(value, item);
+            case ItemPart::Field:
+                break;
         }
-        if (name == kInfoMember) {
-            if (!Member(static_cast<int>(kInfoBit), seen)) return false;
-            std::uint32_t given = 0;
-            if (!ReadRecord<kInfoFields>(value, item->Node()->m_Info, given)) return false;
-            seen |= given << kInfoShift;
-            return true;
-        }
-        if (name == kChildrenMember) {
-            if (!Member(static_cast<int>(kChildrenBit), seen)) return false;
-            return OpenItems(value, item);
-        }
-        const int index = FindField<kNodeFields>(name, nextNodeField_);
-        if (!Member(index, seen)) return false;
-        const Field<CNode>& field = kNodeFields[static_cast<std::size_t>(index)];
+        if (!Member(static_cast<int>(which.field), seen)) return false;
+        const Field<CNode>& field = kNodeFields[which.field];
         CNode& node = *item->Node();
         if (!ReadField(value, field, node)) return false;
         // A title names a page: it cannot hold a NUL, which would cut it.
@@ -234,6 +274,11 @@ class SiteReader : public json::RecordReader {
                 f.started = true;
                 CutPath(f.pathMark);
                 if (!(f.member != f.membersEnd)) {
+                    if (propertiesRead_) {
+                        FinishItem(f.owner, f.present);
+                    } else {
+                        pending_.push_back({f.owner, f.present});
+                    }
                     frames_.pop_back();
                     continue;
                 }
@@ -250,8 +295,11 @@ class SiteReader : public json::RecordReader {
     SiteContents& site_;
     MappedFile* mapping_;
     std::vector<Frame> frames_;
-    std::vector<Pending> pending_;
-    std::size_t nextNodeField_ = 0;
+    std::vector<Pending> pending_;  // items read before the properties, to finish at the end
+    std::map<std::int32_t, std::unique_ptr<CNode>> defaults_;  // a new object of each kind
+    std::int32_t now_;
+    std::size_t items_ = 0;
+    bool propertiesRead_ = false;
 };
 
 // Reads `json`, which is followed by at least SIMDJSON_PADDING readable bytes.
@@ -271,7 +319,7 @@ bool ReadPadded(std::string_view json, MappedFile* mapping, SiteContents& site, 
             return false;
         }
 #endif
-        SiteReader reader(json, site, mapping);
+        SiteReader reader(json, site, mapping, now);
         od::document doc;
         bool ok = false;
         bool syntaxFault = true;
@@ -297,7 +345,7 @@ bool ReadPadded(std::string_view json, MappedFile* mapping, SiteContents& site, 
             }
             return false;
         }
-        reader.Finish(now);
+        reader.Finish();
         // A site document always holds its root: the file format has no way to say "no items"
         // (its first opcode announces one), so a site without any is refused here.
         if (!site.tree.Root()) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,76 @@ TEST(SiteJsonFiles, LoadErrorsNameTheFile) {
     SiteContents back;
     ASSERT_TRUE(LoadSiteJsonFile(path, back, kNow, error)) << error;
     EXPECT_EQ(ToFol(back), ToFol(rich));
+}
+
+// Integers as the writer writes them are read in place, and any other form is left to the
+// parser: each form reads, or is refused, exactly as the parser alone would.
+TEST(SiteJsonNumbers, EveryFormOfAnIntegerReadsAsTheParserReadsIt) {
+    struct Case {
+        const char* token;
+        std::optional<std::int64_t> stamp;   // a signed member; nullopt: refused
+        std::optional<std::int64_t> colour;  // an unsigned member
+    };
+    const Case cases[] = {
+        {"0", 0, 0},
+        {"7", 7, 7},
+        {"-0", 0, std::nullopt},
+        {"-7", -7, std::nullopt},
+        {"2147483647", 2147483647, 2147483647},
+        {"-2147483648", -2147483648LL, std::nullopt},
+        {"2147483648", std::nullopt, 2147483648LL},
+        {"4294967295", std::nullopt, 4294967295LL},
+        {"4294967296", std::nullopt, std::nullopt},
+        {"999999999999999999", std::nullopt, std::nullopt},
+        {"9999999999999999999", std::nullopt, std::nullopt},
+        {"1.0", std::nullopt, std::nullopt},
+        {"1e2", std::nullopt, std::nullopt},
+        {"1E2", std::nullopt, std::nullopt},
+        {"01", std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt},
+        {"- 1", std::nullopt, std::nullopt},
+        {"1x", std::nullopt, std::nullopt},
+        {"12 ", 12, 12},
+        {"12\r\n  ", 12, 12},
+        {"12\t", 12, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        for (const char* after : {"}", ",\"nameStyle\":0}"}) {
+            const std::string stamp = std::string(R"({"items":[{"stamp":)") + c.token + after + "]}";
+            SiteContents site;
+            std::string error;
+            const bool ok = SiteFromJson(stamp, site, kNow, error);
+            EXPECT_EQ(ok, c.stamp.has_value()) << error;
+            if (ok && c.stamp) {
+                EXPECT_EQ(site.tree.Root()->Node()->m_tStamp, *c.stamp);
+            }
+        }
+        const std::string colour =
+            std::string(R"({"items":[{"info":{"linkColor":)") + c.token + "}}]}";
+        SiteContents site;
+        std::string error;
+        const bool ok = SiteFromJson(colour, site, kNow, error);
+        EXPECT_EQ(ok, c.colour.has_value()) << error;
+        if (ok && c.colour) {
+            EXPECT_EQ(site.tree.Root()->Node()->m_Info.m_crLink, static_cast<COLORREF>(*c.colour));
+        }
+    }
+}
+
+// Member names are matched in place where they stand as the writer puts them; a name that only
+// starts like the one expected, or one spelt with escapes, is looked up by what it says.
+TEST(SiteJsonNames, NamesAreMatchedByWhatTheySay) {
+    EXPECT_EQ(FromJson(R"({"items":[{"t\u0061g":"a","\u0074ype":1}]})").tree.Root()->Label(), "a");
+    EXPECT_EQ(FromJson(R"({"items":[{"type":1,"tag":"b"}]})").tree.Root()->Label(), "b");
+    EXPECT_EQ(FromJson(R"({"properties":{"\u0061uthor":"Ann"},"items":[{}]})").properties.m_strAuthor,
+              "Ann");
+    EXPECT_EQ(JsonError(R"({"items":[{"ta":"a"}]})"), "items[0].ta: unknown member");
+    EXPECT_EQ(JsonError(R"({"items":[{"tags":"a"}]})"), "items[0].tags: unknown member");
+    EXPECT_EQ(JsonError(R"({"items":[{"tag":"a","typ":1}]})"), "items[0].typ: unknown member");
+    EXPECT_EQ(JsonError(R"({"properties":{"authorx":""}})"), "properties.authorx: unknown member");
+    EXPECT_EQ(JsonError(R"({"items":[{"info":{"bgBitmap":"","bgBitmap":""}}]})"),
+              "items[0].info.bgBitmap: member given twice");
 }
 
 // 100,000 nested pages: no step may recurse on the depth, and the text must not grow with the
