@@ -110,6 +110,18 @@ struct CompiledTemplate {
     std::size_t lastOutput = 0;
 };
 
+// What the assignment of a picture macro (LINE, BGIMAGE, BULLET, IMAGE, the three buttons and
+// the three banners) does with its value for an object: keeps the expansion, clears it, takes
+// the value as raw HTML, or shows a picture file (which the run then looks for and copies).
+struct MacroPicture {
+    enum Kind : std::uint8_t { Keep, Clear, Raw, File };
+    Kind kind = File;
+    std::string path;  // File: the picture's path as the site names it; Raw: the HTML
+    // File: the path comes from the object's own properties (icon, line image, background),
+    // not from the document or the template.
+    bool fromObject = false;
+};
+
 class PageGenerator {
   public:
     explicit PageGenerator(GenerateEnv env);
@@ -131,6 +143,9 @@ class PageGenerator {
 
     // Tree helpers.
     std::string GetTag(const SiteItem* item) const;
+    // The tag appended to `out`: what an expansion builds its strings from, so that no tag is
+    // copied on its way there.
+    void AppendTag(std::string& out, const SiteItem* item) const;
     static const SiteItem* GetPageItem(const SiteItem* item);
     static int GetLevel(const SiteItem* item);
     static bool HasSubPages(const SiteItem* item);
@@ -144,10 +159,14 @@ class PageGenerator {
     bool LevelAtLeast(const SiteItem* item, long long level) const;
     // tag of the page + extension + "#" + tag of the item.
     std::string GetTarget(const SiteItem* item) const;
+    void AppendTarget(std::string& out, const SiteItem* item) const;
     // The page file: destination, one backslash, tag, extension.
     std::string PageFileName(const SiteItem* item) const;
 
     std::string ConvertText(std::string_view text, bool cutLastWord, bool withMacros) const;
+    // The same appended to `out`, which keeps what it holds.
+    void AppendConverted(std::string& out, std::string_view text, bool cutLastWord,
+                         bool withMacros) const;
     std::string BuildContents(int levels, std::string_view pageLabel,
                               std::string_view paragraphLabel, std::string_view linkLabel) const;
 
@@ -166,7 +185,8 @@ class PageGenerator {
 
     // Image maps and pictures.
     bool ReadImageMap(std::string& picture, std::string& expansion, std::string& mapAttr);
-    std::string GetGifSizeAttr(std::string_view path);
+    // The size attribute of a GIF picture (empty for others), kept for the run.
+    const std::string& GetGifSizeAttr(std::string_view path);
 
     // A dry run expands everything and logs as a real run does, but writes and copies nothing;
     // its stats say what a real run would have done.
@@ -229,7 +249,14 @@ class PageGenerator {
     GenerateEnv env_;
     std::string log_;
     std::vector<std::string> copyList_;
-    std::unordered_set<std::string> copySet_;
+    // Tables of strings searched by a view, without making a string of it first.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_set<std::string, TextHash, std::equal_to<>> copySet_;
     std::string homeLinks_;
     std::string ext_ = ".htm";
     bool lowercase_ = true;
@@ -252,7 +279,10 @@ class PageGenerator {
     mutable const SiteItem* lastPlaced_ = nullptr;  // the last object asked about, and its entry
     mutable const Placement* lastPlacement_ = nullptr;
     // The size attributes of the GIF pictures of this run, by path.
-    std::unordered_map<std::string, std::string> gifSizes_;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> gifSizes_;
+    // What a picture macro of the object being expanded does: kept from one to the next, so
+    // that its path is built in place.
+    MacroPicture picture_;
     // The page directory of this run as written in page paths, and its host path as text, ending
     // in a separator unless empty.
     std::string destKey_;
@@ -283,21 +313,13 @@ std::string TemplateFileName(const CNode& node);
 // The steps of a template file's text, as every run compiles it.
 std::vector<TemplateStep> CompileTemplate(std::string_view text);
 
-// What the assignment of a picture macro (LINE, BGIMAGE, BULLET, IMAGE, the three buttons and
-// the three banners) does with its value for an object: keeps the expansion, clears it, takes
-// the value as raw HTML, or shows a picture file (which the run then looks for and copies).
-struct MacroPicture {
-    enum Kind : std::uint8_t { Keep, Clear, Raw, File };
-    Kind kind = File;
-    std::string path;  // File: the picture's path as the site names it; Raw: the HTML
-    // File: the path comes from the object's own properties (icon, line image, background),
-    // not from the document or the template.
-    bool fromObject = false;
-};
-// Whether a macro is one of those ten.
+// Whether a macro is one of the ten picture macros (see MacroPicture).
 bool IsPictureMacro(int index);
 MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode& node,
                                  const CDocProperties& doc);
+// The same into `result`, whose string keeps its storage.
+void PictureOfAssignment(int index, std::string_view value, const CNode& node,
+                         const CDocProperties& doc, MacroPicture& result);
 
 // One line of an image map file, as the generator reads it (pieces of at most 511 characters,
 // each cut at its first line feed).

@@ -107,11 +107,11 @@ bool PageGenerator::ReadImageMap(std::string& picture, std::string& expansion,
     return true;
 }
 
-std::string PageGenerator::GetGifSizeAttr(std::string_view path) {
-    if (path.size() < 4 || !EndsWithNoCase(path, ".gif")) return {};
-    const std::string key(path);
-    if (const auto it = gifSizes_.find(key); it != gifSizes_.end()) return it->second;
-    std::string& attr = gifSizes_[key];
+const std::string& PageGenerator::GetGifSizeAttr(std::string_view path) {
+    static const std::string kNone;
+    if (path.size() < 4 || !EndsWithNoCase(path, ".gif")) return kNone;
+    if (const auto it = gifSizes_.find(path); it != gifSizes_.end()) return it->second;
+    std::string& attr = gifSizes_.emplace(path, std::string()).first->second;
     std::string header;
     // A file too short to hold both fields has no size to tell.
     if (!env_.files.ReadPrefix(path, 10, header) || header.size() < 10) return attr;

@@ -140,13 +140,15 @@ void PageGenerator::Expand(Expansion& x, int index) {
             break;
         case MACRO_TITLE:
             x.style = node.m_nNameStyle;
-            e = (node.m_nNameStyle & STYLE_FONT_MASK) == FONT_HIDDEN
-                    ? std::string()
-                    : ConvertText(node.m_strName, false, true);
+            e.clear();
+            if ((node.m_nNameStyle & STYLE_FONT_MASK) != FONT_HIDDEN) {
+                AppendConverted(e, node.m_strName, false, true);
+            }
             break;
         case MACRO_TEXT:
             x.style = node.m_nTextStyle;
-            e = ConvertText(node.m_strText, false, true);
+            e.clear();
+            AppendConverted(e, node.m_strText, false, true);
             break;
         case MACRO_LINK: {
             x.style = node.m_nNameStyle;
@@ -166,7 +168,8 @@ void PageGenerator::Expand(Expansion& x, int index) {
             break;
         }
         case MACRO_REFTITLE:
-            e = ConvertText(node.m_strName, false, true);
+            e.clear();
+            AppendConverted(e, node.m_strName, false, true);
             break;
         case MACRO_AUTHOR:
             x.style = 0;
@@ -180,7 +183,8 @@ void PageGenerator::Expand(Expansion& x, int index) {
             e = kGeneratorName;
             break;
         case MACRO_TAG:
-            e = GetTag(x.item);
+            e.clear();
+            AppendTag(e, x.item);
             break;
         case MACRO_HOME:
         case MACRO_PARENT: {
@@ -189,17 +193,21 @@ void PageGenerator::Expand(Expansion& x, int index) {
             const bool home = index == MACRO_HOME || !parent;
             const int nameIndex = index == MACRO_HOME ? MACRO_HOMENAME : MACRO_PARENTNAME;
             if (home) {
-                e = GetTag(root) + ext_ + "#main";
+                e.clear();
+                AppendTag(e, root);
+                e.append(ext_).append("#main");
                 t.m_strExpand[nameIndex] = root && root->Node() ? root->Node()->m_strName : "";
             } else {
-                e = GetTag(PageOf(parent)) + ext_ + "#" + GetTag(parent);
+                e.clear();
+                AppendTarget(e, parent);
                 t.m_strExpand[nameIndex] = parent->Node() ? parent->Node()->m_strName : "";
             }
             break;
         }
         case MACRO_UP: {
             const SiteItem* page = PageOf(x.item);
-            e = "#" + GetTag(page);
+            e.assign("#");
+            AppendTag(e, page);
             t.m_strExpand[MACRO_UPNAME] = page && page->Node() ? page->Node()->m_strName : "";
             break;
         }
@@ -237,8 +245,17 @@ bool IsPictureMacro(int index) {
 
 MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode& node,
                                  const CDocProperties& doc) {
-    const CDocInfo& info = node.m_Info;
     MacroPicture result;
+    PictureOfAssignment(index, value, node, doc, result);
+    return result;
+}
+
+void PictureOfAssignment(int index, std::string_view value, const CNode& node,
+                         const CDocProperties& doc, MacroPicture& result) {
+    const CDocInfo& info = node.m_Info;
+    result.kind = MacroPicture::File;
+    result.path.clear();
+    result.fromObject = false;
     if (index == MACRO_LINE || index == MACRO_BGIMAGE || index == MACRO_BULLET) {
         const std::string* source = &doc.m_strLinkBullet;
         const char* folder = "bullets";
@@ -251,12 +268,15 @@ MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode&
         }
         if (StartsWith(value, '!')) {
             if (!source->empty()) {
-                result.path =
-                    StartsWith(*source, '\\') ? *source : std::string(folder) + "\\" + *source;
+                if (StartsWith(*source, '\\')) {
+                    result.path = *source;
+                } else {
+                    result.path.assign(folder).append("\\").append(*source);
+                }
                 result.fromObject = index != MACRO_BULLET;
             } else if (value.size() == 1) {
                 result.kind = MacroPicture::Keep;  // nothing to show: the expansion stays
-                return result;
+                return;
             } else {
                 result.path = value.substr(1);
             }
@@ -264,7 +284,7 @@ MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode&
             result.path = value;
         }
         if (StartsWith(result.path, '<')) result.kind = MacroPicture::Raw;
-        return result;
+        return;
     }
 
     const std::string* source = &info.m_strIcon;
@@ -297,13 +317,13 @@ MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode&
     if (value == "!") {
         if (source->empty()) {
             result.kind = MacroPicture::Clear;
-            return result;
+            return;
         }
         // (a path below images is never raw HTML)
         result.kind = shown ? MacroPicture::File : MacroPicture::Keep;
         result.path.assign("images\\").append(*source);
         result.fromObject = index == MACRO_IMAGE;
-        return result;
+        return;
     }
     result.path = StartsWith(value, '!') ? value.substr(1) : value;
     if (StartsWith(result.path, '<')) {
@@ -311,16 +331,15 @@ MacroPicture PictureOfAssignment(int index, std::string_view value, const CNode&
     } else if (!shown) {
         result.kind = MacroPicture::Keep;
     }
-    return result;
 }
 
 void PageGenerator::ExpandSingleFile(Expansion& x, int index) {
     std::string& e = x.table.m_strExpand[index];
-    MacroPicture picture =
-        PictureOfAssignment(index, x.table.m_strValue[index], x.node, env_.properties);
+    MacroPicture& picture = picture_;
+    PictureOfAssignment(index, x.table.m_strValue[index], x.node, env_.properties, picture);
     if (picture.kind == MacroPicture::Keep) return;
     if (picture.kind == MacroPicture::Raw) {
-        e = std::move(picture.path);
+        e = picture.path;
         return;
     }
     const std::string& path = picture.path;
@@ -330,19 +349,19 @@ void PageGenerator::ExpandSingleFile(Expansion& x, int index) {
     // is empty.
     const char* alt = accessible_ ? "\" ALT=\"\"" : "\"";
     if (index == MACRO_LINE) {
-        e = "<IMG SRC=\"" + file + alt + ">";
+        e.assign("<IMG SRC=\"").append(file).append(alt).append(">");
     } else if (index == MACRO_BGIMAGE) {
-        e = "background=\"" + file + "\"";
+        e.assign("background=\"").append(file).append("\"");
     } else {
-        e = "<IMG SRC=\"" + file + alt + " border=0 vspace=0>";
+        e.assign("<IMG SRC=\"").append(file).append(alt).append(" border=0 vspace=0>");
     }
 }
 
 void PageGenerator::ExpandPicture(Expansion& x, int index) {
     const CNode& node = x.node;
     std::string& e = x.table.m_strExpand[index];
-    MacroPicture decided =
-        PictureOfAssignment(index, x.table.m_strValue[index], node, env_.properties);
+    MacroPicture& decided = picture_;
+    PictureOfAssignment(index, x.table.m_strValue[index], node, env_.properties, decided);
     switch (decided.kind) {
         case MacroPicture::Keep:
             return;
@@ -350,7 +369,7 @@ void PageGenerator::ExpandPicture(Expansion& x, int index) {
             e.clear();
             return;
         case MacroPicture::Raw:
-            e = std::move(decided.path);
+            e = decided.path;
             return;
         case MacroPicture::File:
             break;
@@ -370,7 +389,7 @@ void PageGenerator::ExpandPicture(Expansion& x, int index) {
     } else if (!accessible_) {
         altText = alt;  // buttons and banners are decoration beside their own text
     }
-    const std::string size = GetGifSizeAttr(picture);
+    const std::string& size = GetGifSizeAttr(picture);
     static constexpr std::string_view kSrc = "<IMG SRC=\"", kAlt = "\" ALT=\"",
                                       kBorder = "\" border=0 ";
     e.reserve(e.size() + kSrc.size() + file.size() + kAlt.size() + altText.size() + kBorder.size() +

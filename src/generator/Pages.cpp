@@ -10,10 +10,16 @@
 namespace folio {
 
 std::string PageGenerator::GetTag(const SiteItem* item) const {
-    if (!item) return {};
-    std::string tag = item->Label();
-    if (lowercase_) LowerAscii(tag);
+    std::string tag;
+    AppendTag(tag, item);
     return tag;
+}
+
+void PageGenerator::AppendTag(std::string& out, const SiteItem* item) const {
+    if (!item) return;
+    const std::size_t from = out.size();
+    out += item->Label();
+    if (lowercase_) LowerAscii(out, from);
 }
 
 bool IsFileNameTag(std::string_view tag) {
@@ -102,15 +108,22 @@ bool PageGenerator::LevelAtLeast(const SiteItem* item, long long level) const {
 }
 
 std::string PageGenerator::GetTarget(const SiteItem* item) const {
-    std::string target = GetTag(PageOf(item));
-    target.append(ext_).append("#").append(GetTag(item));
+    std::string target;
+    AppendTarget(target, item);
     return target;
+}
+
+void PageGenerator::AppendTarget(std::string& out, const SiteItem* item) const {
+    AppendTag(out, PageOf(item));
+    out.append(ext_).append("#");
+    AppendTag(out, item);
 }
 
 std::string PageGenerator::PageFileName(const SiteItem* item) const {
     std::string name = env_.settings.m_strDestDir;
     if (name.empty() || (name.back() != '\\' && name.back() != '/')) name += '\\';
-    return name + GetTag(item) + ext_;
+    AppendTag(name, item);
+    return name.append(ext_);
 }
 
 bool PageGenerator::CreatePage(const SiteItem* item) { return CreatePage(item, nullptr); }
@@ -290,11 +303,15 @@ void PageGenerator::ExpandLinks(Expansion& x) {
     const SiteItem* item = x.item;
     const bool subPages = HasSubPages(item);
     const bool isRoot = item == env_.tree.Root();
+    std::string target;
+    std::string title;
     for (const SiteItem* child = item->FirstChild(); child; child = child->Next()) {
         const bool isPage = IsKind(child, NODE_PAGE);
         if (!subPages || isPage || isRoot) {
-            const std::string target = GetTarget(child);
-            const std::string title = ConvertText(NameOf(child), IsKind(child, NODE_LINK), false);
+            target.clear();
+            AppendTarget(target, child);
+            title.clear();
+            AppendConverted(title, NameOf(child), IsKind(child, NODE_LINK), false);
             if (!subPages || isPage) {
                 const bool bracket = PageOf(child) != item;
                 links += x.table.m_strExpand[MACRO_BULLET];

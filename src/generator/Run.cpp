@@ -135,8 +135,9 @@ void PageGenerator::FinishRun(GenerateResult result) {
 }
 
 void PageGenerator::AddToCopyList(std::string_view path) {
-    std::string entry(path);
-    if (copySet_.insert(entry).second) copyList_.push_back(std::move(entry));
+    if (copySet_.find(path) != copySet_.end()) return;
+    copySet_.emplace(path);
+    copyList_.emplace_back(path);
 }
 
 std::string PageGenerator::CopyListText() const {

@@ -65,30 +65,41 @@ std::size_t ReadContentsOptions(std::string_view s, std::size_t i, ContentsOptio
 
 std::string PageGenerator::ConvertText(std::string_view text, bool cutLastWord,
                                        bool withMacros) const {
+    std::string out;
+    AppendConverted(out, text, cutLastWord, withMacros);
+    return out;
+}
+
+void PageGenerator::AppendConverted(std::string& out, std::string_view text, bool cutLastWord,
+                                    bool withMacros) const {
     if (cutLastWord) {
         std::size_t k = text.size();
         while (k > 0 && !IsWordBreak(text[k - 1])) --k;
         text = text.substr(0, k);
     }
-    std::string copy;
-    copy.reserve(text.size());
+    const std::size_t start = out.size();
+    out.reserve(start + text.size());
     for (std::size_t from = 0; from < text.size();) {
         const std::size_t cr = std::min(text.find('\r', from), text.size());
-        copy.append(text.substr(from, cr - from));
+        out.append(text.substr(from, cr - from));
         from = cr + 1;
     }
-    if (!withMacros || copy.find("[$") == std::string::npos) return copy;
+    const std::size_t first = withMacros ? out.find("[$", start) : std::string::npos;
+    if (first == std::string::npos) return;
 
-    std::string out;
-    out.reserve(copy.size());
+    // The text from the first macro on is expanded in place of itself.
+    const std::string copy = out.substr(first);
+    out.resize(first);
     const std::string_view s = copy;
     std::size_t i = 0;
     while (i < s.size()) {
-        if (s[i] != '[' || i + 1 >= s.size() || s[i + 1] != '$') {
-            out += s[i++];
-            continue;
+        const std::size_t macro = s.find("[$", i);
+        if (macro == std::string_view::npos) {
+            out.append(s.substr(i));
+            break;
         }
-        i += 2;
+        out.append(s.substr(i, macro - i));
+        i = macro + 2;
         const char c = i < s.size() ? s[i] : '\0';
         if (c == '$') {
             out += "[$";
@@ -103,7 +114,6 @@ std::string PageGenerator::ConvertText(std::string_view text, bool cutLastWord,
             if (i < s.size() && s[i] == ']') ++i;
         }
     }
-    return out;
 }
 
 std::string PageGenerator::BuildContents(int levels, std::string_view pageLabel,
@@ -145,8 +155,11 @@ void PageGenerator::AppendContentsEntry(std::string& out, const SiteItem* x, std
                                         std::string_view label) const {
     out += "<LI>";
     out += label;
-    out.append(" <A HREF=\"").append(GetTarget(x)).append("\">");
-    out.append(ConvertText(NameOf(x), kind == NODE_LINK, false)).append("</A>\n");
+    out.append(" <A HREF=\"");
+    AppendTarget(out, x);
+    out.append("\">");
+    AppendConverted(out, NameOf(x), kind == NODE_LINK, false);
+    out.append("</A>\n");
 }
 
 // The contents as lists that hold at least one entry each: an object that is not listed opens

@@ -119,8 +119,9 @@ unsigned char Cp1252ToLower(unsigned char c) {
     }
 }
 
-void LowerAscii(std::string& text) {
-    for (char& c : text) {
+void LowerAscii(std::string& text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        char& c = text[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
 }

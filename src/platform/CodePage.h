@@ -31,7 +31,7 @@ unsigned char Cp1252ToLower(unsigned char c);
 
 // Turns A-Z into a-z and leaves every other byte as it is (file names and tags are lowercased
 // this way, accented capitals included as they are).
-void LowerAscii(std::string& text);
+void LowerAscii(std::string& text, std::size_t from = 0);
 
 // Compares two Windows-1252 strings without regard to case: <0, 0 or >0.
 int CompareNoCase(std::string_view a, std::string_view b);

@@ -109,6 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
         MacroCase{"ImageBangDropped", NEWS, None, "[@IMAGE=!pics\\x.jpg][IMAGE]",
                   "<IMG SRC=\"x.jpg\" ALT=\"News page\" border=0 >", "[pics\\x.jpg]"},
         MacroCase{"ImageRaw", NEWS, None, "[@IMAGE=<B>][IMAGE]", "<B>", ""},
+        // One picture after another in one expansion: each is decided afresh.
+        MacroCase{"PicturesOneAfterAnother", NEWS,
+                  [](CNode& n, CDocProperties&) { n.m_Info.m_strLineImage = "Red.GIF"; },
+                  "[@IMAGE=<B>][IMAGE][@LINE=!][LINE][@BULLET=x\\Sq.gif][BULLET]"
+                  "[@UPBUTTON=!][UPBUTTON][@IMAGE=pics\\X.jpg][IMAGE][@LINE=<HR>][LINE]",
+                  "<B><IMG SRC=\"red.gif\"><IMG SRC=\"sq.gif\" border=0 vspace=0>"
+                  "<IMG SRC=\"x.jpg\" ALT=\"News page\" border=0 ><HR>",
+                  "[lineimages\\Red.GIF][x\\Sq.gif][pics\\X.jpg]"},
         MacroCase{"ImageSlashes", NEWS, None, "[@IMAGE=pics/sub/X.jpg][IMAGE]",
                   "<IMG SRC=\"x.jpg\" ALT=\"News page\" border=0 >", "[pics/sub/X.jpg]"},
         MacroCase{"ImageAddress", NEWS, None, "[@IMAGE=http://example.com/p/X.jpg][IMAGE]",
