@@ -248,6 +248,7 @@ class PageGenerator {
 
     GenerateEnv env_;
     std::string log_;
+    std::string templateFile_;  // the template file of the object being expanded
     std::vector<std::string> copyList_;
     // Tables of strings searched by a view, without making a string of it first.
     struct TextHash {
@@ -310,6 +311,7 @@ class PageGenerator {
 // The template file of an object: "templates\\" + its template name + the suffix of its kind.
 const char* TemplateSuffix(std::int32_t type);
 std::string TemplateFileName(const CNode& node);
+void AppendTemplateFileName(std::string& out, const CNode& node);
 // The steps of a template file's text, as every run compiles it.
 std::vector<TemplateStep> CompileTemplate(std::string_view text);
 

@@ -23,13 +23,12 @@ void PageGenerator::AppendTag(std::string& out, const SiteItem* item) const {
 }
 
 bool IsFileNameTag(std::string_view tag) {
-    if (tag == "." || tag == ".." || tag.find_first_of("\\/") != std::string_view::npos) {
-        return false;
-    }
-    // A control character (a NUL above all, which would cut the name) is no part of a name.
+    if (tag == "." || tag == "..") return false;
+    // Nor a separator nor a control character (a NUL above all, which would cut the name) is
+    // any part of a name.
     return std::none_of(tag.begin(), tag.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
+        return u < 0x20 || u == 0x7F || c == '\\' || c == '/';
     });
 }
 

@@ -191,7 +191,13 @@ const char* TemplateSuffix(std::int32_t type) {
 }
 
 std::string TemplateFileName(const CNode& node) {
-    return "templates\\" + node.m_Info.m_strTemplate + TemplateSuffix(node.m_nType);
+    std::string name;
+    AppendTemplateFileName(name, node);
+    return name;
+}
+
+void AppendTemplateFileName(std::string& out, const CNode& node) {
+    out.append("templates\\").append(node.m_Info.m_strTemplate).append(TemplateSuffix(node.m_nType));
 }
 
 std::vector<TemplateStep> CompileTemplate(std::string_view text) {
@@ -245,7 +251,11 @@ std::unique_ptr<CMacroTable> PageGenerator::CreateNode(const SiteItem* item, int
     }
     if (!item || !item->Node()) return table;
     const CNode& node = *item->Node();
-    const std::string fileName = TemplateFileName(node);
+    // Built where the last object's name was, to spare an allocation an object; the name is
+    // not used once the steps run, which expand the objects below this one.
+    std::string& fileName = templateFile_;
+    fileName.clear();
+    AppendTemplateFileName(fileName, node);
 
     env_.reporter.StepProgress();
     env_.reporter.SetCurrentTag(GetTag(item));

@@ -18,8 +18,9 @@ namespace {
 // with either separator. "http://host/x.gif" stays whole, so the page refers to the address.
 std::string_view AfterLastSeparator(std::string_view path) {
     const bool address = path.find(':') != std::string_view::npos;
-    const std::size_t cut = path.find_last_of(address ? "\\" : "\\/");
-    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+    std::size_t start = path.size();
+    while (start > 0 && path[start - 1] != '\\' && (address || path[start - 1] != '/')) --start;
+    return path.substr(start);
 }
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
