@@ -197,7 +197,9 @@ std::string TemplateFileName(const CNode& node) {
 }
 
 void AppendTemplateFileName(std::string& out, const CNode& node) {
-    out.append("templates\\").append(node.m_Info.m_strTemplate).append(TemplateSuffix(node.m_nType));
+    out.append("templates\\")
+        .append(node.m_Info.m_strTemplate)
+        .append(TemplateSuffix(node.m_nType));
 }
 
 std::vector<TemplateStep> CompileTemplate(std::string_view text) {

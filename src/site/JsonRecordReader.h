@@ -103,7 +103,8 @@ struct FieldNames {
         std::array<std::string_view, kCount> names{};
         for (std::size_t i = 0; i < kCount; ++i) names[i] = kFields[i].name;
         return names;
-    }();    static constexpr auto kPacked = [] {
+    }();
+    static constexpr auto kPacked = [] {
         std::array<PackedName, kCount> names{};
         for (std::size_t i = 0; i < kCount; ++i) names[i] = PackedName(kFields[i].name);
         return names;

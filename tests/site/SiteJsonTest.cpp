@@ -454,7 +454,8 @@ TEST(SiteJsonNumbers, EveryFormOfAnIntegerReadsAsTheParserReadsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
         for (const char* after : {"}", ",\"nameStyle\":0}"}) {
-            const std::string stamp = std::string(R"({"items":[{"stamp":)") + c.token + after + "]}";
+            const std::string stamp =
+                std::string(R"({"items":[{"stamp":)") + c.token + after + "]}";
             SiteContents site;
             std::string error;
             const bool ok = SiteFromJson(stamp, site, kNow, error);
@@ -480,8 +481,9 @@ TEST(SiteJsonNumbers, EveryFormOfAnIntegerReadsAsTheParserReadsIt) {
 TEST(SiteJsonNames, NamesAreMatchedByWhatTheySay) {
     EXPECT_EQ(FromJson(R"({"items":[{"t\u0061g":"a","\u0074ype":1}]})").tree.Root()->Label(), "a");
     EXPECT_EQ(FromJson(R"({"items":[{"type":1,"tag":"b"}]})").tree.Root()->Label(), "b");
-    EXPECT_EQ(FromJson(R"({"properties":{"\u0061uthor":"Ann"},"items":[{}]})").properties.m_strAuthor,
-              "Ann");
+    EXPECT_EQ(
+        FromJson(R"({"properties":{"\u0061uthor":"Ann"},"items":[{}]})").properties.m_strAuthor,
+        "Ann");
     EXPECT_EQ(JsonError(R"({"items":[{"ta":"a"}]})"), "items[0].ta: unknown member");
     EXPECT_EQ(JsonError(R"({"items":[{"tags":"a"}]})"), "items[0].tags: unknown member");
     EXPECT_EQ(JsonError(R"({"items":[{"tag":"a","typ":1}]})"), "items[0].typ: unknown member");
