@@ -119,6 +119,13 @@ std::size_t TerminalColumns(std::FILE* stream);
 
 // This process's id, for names that other processes must not take.
 long ProcessId();
+
+// A shared library opened by name (a soname here, a DLL's name on Windows) and left open for the
+// rest of the process, for a facility that few runs use and that costs time to load with the
+// program; null, with the reason in `error`, when it cannot be opened. LibrarySymbol() finds a
+// function in it (null when it has none of that name).
+void* OpenLibrary(const char* name, std::string& error);
+void* LibrarySymbol(void* library, const char* name);
 // Removes a temporary file left by process `writer` unless that writer still runs. On Windows
 // a running writer holds its temporary open, and an open file cannot be removed.
 void RemoveIfWriterGone(const std::filesystem::path& temp, long writer);

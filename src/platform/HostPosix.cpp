@@ -1,4 +1,5 @@
 // The host calls on POSIX systems (Linux).
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -200,6 +201,17 @@ std::size_t TerminalColumns(std::FILE* stream) {
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
+
+void* OpenLibrary(const char* name, std::string& error) {
+    void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = ::dlerror();
+        error = reason ? reason : std::string(name) + ": cannot be opened";
+    }
+    return library;
+}
+
+void* LibrarySymbol(void* library, const char* name) { return ::dlsym(library, name); }
 
 void RemoveIfWriterGone(const std::filesystem::path& temp, long writer) {
     const bool gone = writer > 0 && writer != ProcessId() &&

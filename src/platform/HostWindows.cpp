@@ -5,8 +5,10 @@
 #include <direct.h>
 #include <fcntl.h>
 #include <fileapi.h>
+#include <errhandlingapi.h>
 #include <handleapi.h>
 #include <io.h>
+#include <libloaderapi.h>
 #include <process.h>
 #include <sys/locking.h>
 #include <sys/stat.h>
@@ -269,6 +271,19 @@ bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 std::size_t TerminalColumns(std::FILE*) { return 80; }
 
 long ProcessId() { return static_cast<long>(::_getpid()); }
+
+void* OpenLibrary(const char* name, std::string& error) {
+    HMODULE library = ::LoadLibraryA(name);
+    if (!library) {
+        error = std::string(name) + ": cannot be opened (error " +
+                std::to_string(::GetLastError()) + ")";
+    }
+    return reinterpret_cast<void*>(library);
+}
+
+void* LibrarySymbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
 
 void RemoveIfWriterGone(const std::filesystem::path& temp, long writer) {
     if (writer == ProcessId()) return;

@@ -161,5 +161,25 @@ TEST_F(HostTest, AProgramThatIsNotThereIsReported) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+// A library of the system is opened and its functions found; one that is not there is
+// reported by name, and a function it lacks is null.
+TEST(HostLibrary, OpensALibraryAndFindsItsFunctions) {
+#ifdef _WIN32
+    const char* system = "kernel32.dll";
+    const char* function = "GetTickCount";
+#else
+    const char* system = "libc.so.6";
+    const char* function = "strlen";
+#endif
+    std::string error;
+    void* library = os::OpenLibrary(system, error);
+    ASSERT_NE(library, nullptr) << error;
+    EXPECT_NE(os::LibrarySymbol(library, function), nullptr);
+    EXPECT_EQ(os::LibrarySymbol(library, "no_such_function_anywhere"), nullptr);
+
+    EXPECT_EQ(os::OpenLibrary("libfolio32-no-such-library.so.9", error), nullptr);
+    EXPECT_NE(error.find("libfolio32-no-such-library.so.9"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace folio
