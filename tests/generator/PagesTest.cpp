@@ -123,6 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"TwoTables", "[$i][$i]", false, true, TOC_ALL TOC_ALL}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Appending keeps what the string held, macros and carriage returns included.
+TEST_F(PagesTest, ConvertedTextIsAppendedAfterWhatIsThere) {
+    Gen().BeginRun();
+    std::string out = "[$f]\r";
+    Gen().AppendConverted(out, "a\r\n[$f]", false, true);
+    EXPECT_EQ(out, "[$f]\ra\n.htm");
+    Gen().AppendConverted(out, "[$$", false, false);
+    EXPECT_EQ(out, "[$f]\ra\n.htm[$$");
+}
+
 TEST_F(PagesTest, ContentsOfExcludedObjectsStillNest) {
     Add(sect, "l1", NODE_LINK, "a b");
     Gen().BeginRun();
