@@ -17,8 +17,8 @@ namespace {
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 // The calls of libcurl that asking takes. The library is opened when the first address is asked,
-// not with the program: loading it and what it needs (TLS, Kerberos, LDAP and more, 35 libraries)
-// cost every folio32 command about 5 ms.
+// not with the program: loading it and the 30 libraries it needs (TLS, Kerberos, LDAP and more)
+// cost every folio32 command about 6 ms.
 struct Curl {
     decltype(&curl_global_init) global_init;
     decltype(&curl_global_cleanup) global_cleanup;
