@@ -3,9 +3,9 @@
 // itself (<fileapi.h>, not the whole of <windows.h>: its macros stay in this file).
 #define NOMINMAX
 #include <direct.h>
+#include <errhandlingapi.h>
 #include <fcntl.h>
 #include <fileapi.h>
-#include <errhandlingapi.h>
 #include <handleapi.h>
 #include <io.h>
 #include <libloaderapi.h>
