@@ -492,6 +492,36 @@ TEST(SiteJsonNames, NamesAreMatchedByWhatTheySay) {
               "items[0].info.bgBitmap: member given twice");
 }
 
+// Names and integers are read in place, a few bytes past where they start: a text cut anywhere,
+// in a name or in a number above all, is refused without reading beyond its padding. In memory
+// every prefix is tried; on disk, texts that end exactly at the end of a page of the mapping.
+TEST(SiteJsonMalformed, ATextCutAnywhereIsRefused) {
+    const std::string whole = R"({"items":[{"tag":"a","type":0,"name":"N","stamp":123456789,)"
+                              R"("info":{"textColor":4294967295,"new":false},"children":[]}]})";
+    ASSERT_EQ(FromJson(whole).tree.Count(), 1u);
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        SiteContents site;
+        std::string error;
+        EXPECT_FALSE(SiteFromJson(std::string_view(whole).substr(0, n), site, kNow, error)) << n;
+        EXPECT_FALSE(error.empty()) << n;
+    }
+
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "site_json_cut";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "cut.json";
+    for (const std::string tail : {R"(","ty)", R"(","stamp":1234567)", R"(","t\u00)"}) {
+        std::string text = R"({"items":[{"tag":")";
+        text.append(4096 - text.size() - tail.size(), 'a');
+        text += tail;
+        ASSERT_EQ(text.size(), 4096u);
+        std::string error;
+        ASSERT_TRUE(WriteWholeFile(path, text, error)) << error;
+        SiteContents site;
+        EXPECT_FALSE(LoadSiteJsonFile(path, site, kNow, error)) << tail;
+        EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << error;
+    }
+}
+
 // 100,000 nested pages: no step may recurse on the depth, and the text must not grow with the
 // square of the depth.
 TEST(SiteJsonDeep, ChainOfPagesConvertsBothWays) {
