@@ -6,6 +6,7 @@ packages=(
   cmake make g++ pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsimdjson-dev libcli11-dev libcurl4-openssl-dev libpcre2-dev
+  libjemalloc-dev
   tidy liblnk-utils strace
   opensp w3c-sgml-lib
   qt6-base-dev libgl-dev fonts-liberation2

@@ -41,6 +41,25 @@ class ConvertCli : public Folio32Cli {
     }
 };
 
+// The program's heap is jemalloc with the settings folio32 builds in: a change to how it is
+// linked (another library's malloc found first, the setting dropped) would lose them silently.
+TEST_F(ConvertCli, TheHeapIsJemallocOnTransparentHugePages) {
+#if FOLIO32_JEMALLOC
+    // jemalloc reports the setting as "not supported" on a kernel without huge pages.
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    }
+    std::string command = Command({"--version"});
+    command.insert(command.find("&& ") + 3, "env MALLOC_CONF=stats_print:true ");
+    const RunResult r = RunCommand(command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("jemalloc statistics"), std::string::npos) << r.err.substr(0, 200);
+    EXPECT_NE(r.err.find("opt.thp: \"always\""), std::string::npos);
+#else
+    GTEST_SKIP() << "built without jemalloc";
+#endif
+}
+
 TEST_F(ConvertCli, VersionHelpAndNoArguments) {
     const RunResult version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
