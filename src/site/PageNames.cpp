@@ -1,6 +1,6 @@
 #include "site/PageNames.h"
 
-#include <unordered_map>
+#include <cstdint>
 
 #include "platform/CodePage.h"
 
@@ -9,6 +9,16 @@ namespace folio {
 namespace {
 
 bool IsPage(const SiteItem* item) { return item->Node() && item->Node()->m_nType == NODE_PAGE; }
+
+// FNV-1a of the tag folded as PageFileNameKey folds it: equal for two tags of one file name.
+std::uint64_t FileNameHash(std::string_view tag) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : tag) {
+        hash ^= Cp1252ToLower(static_cast<unsigned char>(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 }  // namespace
 
@@ -32,13 +42,31 @@ std::string TagPath(const SiteItem* item) {
 }
 
 std::vector<PageCollision> FindPageCollisions(const SiteTree& tree) {
+    // The first page of each file name, in a table open-addressed by the folded name's hash:
+    // every run asks this before its first page, so nothing is allocated for each page. The
+    // table has at least twice as many slots as the tree has objects, so it never fills.
+    struct Slot {
+        std::uint64_t hash = 0;
+        const SiteItem* first = nullptr;  // null: free
+    };
+    std::size_t slots = 16;
+    while (slots < 2 * tree.Count()) slots *= 2;
+    std::vector<Slot> table(slots);
     std::vector<PageCollision> collisions;
-    std::unordered_map<std::string, const SiteItem*> firstByName;
-    firstByName.reserve(tree.Count());
     for (const SiteItem* item = tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!IsPage(item)) continue;
-        const auto [it, fresh] = firstByName.emplace(PageFileNameKey(item->Label()), item);
-        if (!fresh) collisions.push_back({it->second, item});
+        const std::uint64_t hash = FileNameHash(item->Label());
+        for (std::size_t i = hash & (slots - 1);; i = (i + 1) & (slots - 1)) {
+            Slot& slot = table[i];
+            if (!slot.first) {
+                slot = {hash, item};
+                break;
+            }
+            if (slot.hash == hash && SamePageFileName(slot.first->Label(), item->Label())) {
+                collisions.push_back({slot.first, item});
+                break;
+            }
+        }
     }
     return collisions;
 }

@@ -60,6 +60,21 @@ TEST_F(PageNamesTest, PagesAnywhereCollideParagraphsAndLinksDoNot) {
               "out\\news.htm: give one of them another tag.");
 }
 
+// Many pages, so that names share slots of the lookup: each collision is still paired with the
+// first page of its name, in the order the pages are written.
+TEST_F(PageNamesTest, CollisionsAmongManyPagesKeepTheirOrder) {
+    SiteItem* index = Add(nullptr, "Index");
+    for (int i = 0; i < 3000; ++i) Add(index, "p" + std::to_string(i));
+    SiteItem* last = Add(index, "P2999");
+    Add(last, "p0");
+    Add(index, "INDEX");
+    Add(index, "P17", NODE_LINK);  // not a page
+    using TagPairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(Pairs(), (TagPairs{{"Index/p2999", "Index/P2999"},
+                                 {"Index/p0", "Index/P2999/p0"},
+                                 {"Index", "Index/INDEX"}}));
+}
+
 TEST_F(PageNamesTest, DistinctSiteHasNoCollision) {
     SiteItem* index = Add(nullptr, "Index");
     Add(index, "news");
