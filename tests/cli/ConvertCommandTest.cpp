@@ -55,6 +55,7 @@ TEST_F(ConvertCli, TheHeapIsJemallocOnTransparentHugePages) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("jemalloc statistics"), std::string::npos) << r.err.substr(0, 200);
     EXPECT_NE(r.err.find("opt.thp: \"always\""), std::string::npos);
+    EXPECT_NE(r.err.find("opt.narenas: 1\n"), std::string::npos);
 #else
     GTEST_SKIP() << "built without jemalloc";
 #endif
