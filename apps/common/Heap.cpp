@@ -4,8 +4,8 @@
 // loads in 0.7 of the time and regenerates in 0.73 (docs/PERFORMANCE.md).
 //
 // One arena for the program's few threads (the run, its page writer and the folder listing):
-// each arena holds huge pages of its own, and more of them only added memory (a small site's
-// peak went from 11.5 to 15.6 MiB) without making anything faster.
+// each arena holds huge pages of its own, and jemalloc's default of several only added memory
+// without making anything faster (the example site's peak: 15.6 MiB with them, 11.6 with one).
 //
 // jemalloc reads this before main (jemalloc(3), "opt.thp", "opt.narenas"); MALLOC_CONF in the
 // environment is read after it and can still change it.
