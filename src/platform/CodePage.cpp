@@ -137,4 +137,24 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+template <class Fold>
+std::uint64_t Fnv1a(std::string_view text, Fold fold) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= fold(static_cast<unsigned char>(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::uint64_t HashText(std::string_view text) {
+    return Fnv1a(text, [](unsigned char c) { return c; });
+}
+
+std::uint64_t HashNoCase(std::string_view text) { return Fnv1a(text, Cp1252ToLower); }
+
 }  // namespace folio

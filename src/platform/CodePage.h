@@ -36,4 +36,9 @@ void LowerAscii(std::string& text, std::size_t from = 0);
 // Compares two Windows-1252 strings without regard to case: <0, 0 or >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 
+// FNV-1a of the bytes of `text`; HashNoCase folds them as CompareNoCase does first, so that two
+// texts that compare equal without regard to case hash alike.
+std::uint64_t HashText(std::string_view text);
+std::uint64_t HashNoCase(std::string_view text);
+
 }  // namespace folio

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/CodePage.h"
+
 namespace folio {
 
 namespace fs = std::filesystem;
@@ -161,12 +163,8 @@ fs::path BrowserCopyFolder(const fs::path& cacheRoot, const fs::path& sitePath) 
     std::error_code ec;
     fs::path full = fs::absolute(sitePath, ec);
     if (ec) full = sitePath;
-    // FNV-1a of the full path: two sites of one name in different folders stay apart.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : full.lexically_normal().string()) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
+    // A hash of the full path: two sites of one name in different folders stay apart.
+    const std::uint64_t hash = HashText(full.lexically_normal().string());
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name = sitePath.stem().string() + "-";
     for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 15];

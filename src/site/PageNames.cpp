@@ -10,16 +10,6 @@ namespace {
 
 bool IsPage(const SiteItem* item) { return item->Node() && item->Node()->m_nType == NODE_PAGE; }
 
-// FNV-1a of the tag folded as PageFileNameKey folds it: equal for two tags of one file name.
-std::uint64_t FileNameHash(std::string_view tag) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : tag) {
-        hash ^= Cp1252ToLower(static_cast<unsigned char>(c));
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 }  // namespace
 
 std::string PageFileNameKey(std::string_view tag) {
@@ -55,7 +45,7 @@ std::vector<PageCollision> FindPageCollisions(const SiteTree& tree) {
     std::vector<PageCollision> collisions;
     for (const SiteItem* item = tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!IsPage(item)) continue;
-        const std::uint64_t hash = FileNameHash(item->Label());
+        const std::uint64_t hash = HashNoCase(item->Label());
         for (std::size_t i = hash & (slots - 1);; i = (i + 1) & (slots - 1)) {
             Slot& slot = table[i];
             if (!slot.first) {

@@ -60,5 +60,26 @@ TEST(CodePage, CompareNoCase) {
     EXPECT_EQ(CompareNoCase("\x8A", "\x9A"), 0);
 }
 
+// FNV-1a as published (the preview's folder names are made of it), and the folded hash equal
+// exactly where the comparison ignoring case finds two texts equal.
+TEST(CodePage, HashesOfText) {
+    EXPECT_EQ(HashText(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(HashText("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(HashText("foobar"), 0x85944171f73967e8ull);
+    struct Case {
+        const char* a;
+        const char* b;
+    };
+    for (const Case& c : {Case{"Index", "index"},
+                          {"\xC9T\xC9", "\xE9t\xE9"},
+                          {"\x8A", "\x9A"},
+                          {"news", "news "},
+                          {"a.b", "a_b"},
+                          {"", "A"}}) {
+        EXPECT_EQ(HashNoCase(c.a) == HashNoCase(c.b), CompareNoCase(c.a, c.b) == 0)
+            << c.a << " / " << c.b;
+    }
+}
+
 }  // namespace
 }  // namespace folio
