@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/Messages.h"
-#include "platform/win/EmulatedWinSystem.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/EmulatedWinSystem.h"
+#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
 
 namespace {

@@ -21,8 +21,8 @@
 
 #include "FuzzCheck.h"
 #include "platform/FileIo.h"
-#include "platform/win/EmulatedWinSystem.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/EmulatedWinSystem.h"
+#include "winsys/SystemKeys.h"
 #include "uninstall/Uninstaller.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Messages.h"
-#include "platform/win/EmulatedWinSystem.h"
+#include "winsys/EmulatedWinSystem.h"
 
 namespace folio::cli {
 

@@ -12,7 +12,7 @@
 #include "EditorArguments.h"
 #include "common/ProgramStart.h"
 #include "platform/Host.h"
-#include "platform/qt/Display.h"
+#include "qt/Display.h"
 
 namespace {
 

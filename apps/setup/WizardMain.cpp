@@ -7,7 +7,7 @@
 #include "SetupCommandLine.h"
 #include "common/EmulatedSystem.h"
 #include "common/StderrMessages.h"
-#include "platform/qt/Display.h"
+#include "qt/Display.h"
 #include "setup/wizard/SetupGui.h"
 
 using namespace folio;

@@ -11,7 +11,7 @@
 #include "common/ProgramStart.h"
 #include "common/StderrMessages.h"
 #include "platform/Host.h"
-#include "platform/qt/Display.h"
+#include "qt/Display.h"
 
 using namespace folio;
 

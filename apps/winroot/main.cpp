@@ -1,12 +1,12 @@
-// winroot: looks after an emulated Windows system (see platform/win/EmulatedWinSystem.h). Its
-// command line is read and checked by platform/win/WinrootCommand.h; this file carries it out.
+// winroot: looks after an emulated Windows system (see winsys/EmulatedWinSystem.h). Its
+// command line is read and checked by winsys/WinrootCommand.h; this file carries it out.
 #include <iostream>
 
 #include "common/EmulatedSystem.h"
 #include "common/ProgramStart.h"
 #include "platform/CodePage.h"
-#include "platform/win/CommandLine.h"
-#include "platform/win/WinrootCommand.h"
+#include "winsys/CommandLine.h"
+#include "winsys/WinrootCommand.h"
 #include "record/LogFormat.h"
 
 using namespace folio::win;

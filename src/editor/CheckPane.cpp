@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "generator/GenFiles.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "editor/ColorPicker.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

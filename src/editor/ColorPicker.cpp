@@ -2,7 +2,7 @@
 
 #include <QColorDialog>
 
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

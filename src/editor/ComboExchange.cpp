@@ -5,7 +5,7 @@
 
 #include "editor/DialogRules.h"
 #include "editor/ResourceFiles.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/Display.h"
+#include "qt/Display.h"
 
 namespace folio {
 

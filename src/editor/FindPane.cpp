@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "editor/FindResults.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 #include "site/PageNames.h"
 
 namespace folio {

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 #include "site/PageNames.h"
 
 namespace folio {

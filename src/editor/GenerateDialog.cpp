@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "generator/Generator.h"
-#include "platform/qt/MessageBoxSink.h"
+#include "qt/MessageBoxSink.h"
 
 namespace folio {
 

@@ -16,7 +16,7 @@
 #include "editor/Pictures.h"
 #include "editor/PropertiesDialogs.h"
 #include "editor/SmallDialogs.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -19,7 +19,7 @@
 #include "editor/SiteTreeView.h"
 #include "editor/TextPanes.h"
 #include "generator/Generator.h"
-#include "platform/qt/MessageBoxSink.h"
+#include "qt/MessageBoxSink.h"
 #include "site/Clock.h"
 #include "site/Document.h"
 

@@ -9,7 +9,7 @@
 #include "editor/MainWindow.h"
 #include "editor/Pictures.h"
 #include "editor/SmallDialogs.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

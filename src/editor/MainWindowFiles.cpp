@@ -8,7 +8,7 @@
 #include <QSettings>
 
 #include "editor/MainWindow.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

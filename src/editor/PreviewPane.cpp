@@ -21,7 +21,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -11,7 +11,7 @@
 #include "editor/ColorButton.h"
 #include "editor/ComboExchange.h"
 #include "editor/DialogRules.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -8,7 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 
-#include "platform/qt/MessageBoxSink.h"
+#include "qt/MessageBoxSink.h"
 
 namespace folio {
 

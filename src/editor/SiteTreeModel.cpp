@@ -7,7 +7,7 @@
 #include <QPalette>
 
 #include "editor/Pictures.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "editor/DialogRules.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

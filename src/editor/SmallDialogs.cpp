@@ -9,7 +9,7 @@
 
 #include "editor/DialogRules.h"
 #include "editor/Pictures.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -8,7 +8,7 @@
 #include <QTextCursor>
 #include <QTextOption>
 
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio {
 

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/win/SystemKeys.h"
+#include "winsys/SystemKeys.h"
 
 namespace folio::record {
 

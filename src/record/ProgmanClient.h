@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::record {
 

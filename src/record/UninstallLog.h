@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 #include "record/LogFormat.h"
 
 namespace folio::record {

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "platform/win/VersionInfo.h"
+#include "winsys/VersionInfo.h"
 #include "setup/Install.h"
 
 namespace folio::setup {

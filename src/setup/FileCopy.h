@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::setup {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/Messages.h"
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "setup/FileCopy.h"
 #include "setup/RunRecord.h"

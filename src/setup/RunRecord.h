@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/Messages.h"
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "record/UninstallLog.h"
 #include "setup/StepResult.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 #include "record/LogFormat.h"
 
 namespace folio::setup {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "record/UninstallLog.h"
 #include "uninstall/Console.h"

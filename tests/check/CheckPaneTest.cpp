@@ -12,7 +12,7 @@
 #include "ExampleWindowTest.h"
 #include "QtTestSupport.h"
 #include "editor/MainWindow.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 #include "site/PageNames.h"
 
 namespace folio::test {

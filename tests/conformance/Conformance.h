@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::win::conformance {
 

@@ -10,9 +10,9 @@
 #include "Conformance.h"
 #include "PeImage.h"
 #include "platform/CodePage.h"
-#include "platform/win/ProgMan.h"
-#include "platform/win/ShellLink.h"
-#include "platform/win/VersionInfo.h"
+#include "winsys/ProgMan.h"
+#include "winsys/ShellLink.h"
+#include "winsys/VersionInfo.h"
 
 namespace folio::win::conformance {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "Conformance.h"
-#include "platform/win/Win32WinSystem.h"
+#include "winsys/Win32WinSystem.h"
 
 namespace folio::win::conformance {
 

@@ -23,7 +23,7 @@
 #include "QtTestSupport.h"
 #include "editor/MainWindow.h"
 #include "editor/SmallDialogs.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio::test {
 namespace {

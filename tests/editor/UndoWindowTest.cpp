@@ -13,7 +13,7 @@
 #include "ExampleWindowTest.h"
 #include "QtTestSupport.h"
 #include "editor/MainWindow.h"
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 #include "site/SiteFile.h"
 
 namespace folio::test {

@@ -6,7 +6,7 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FileIo.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "platform/win/EmulatedWinSystem.h"
+#include "winsys/EmulatedWinSystem.h"
 
 namespace folio::setup::test {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::win {
 

@@ -8,8 +8,8 @@
 
 #include "ProductStage.h"
 #include "platform/FileIo.h"
-#include "platform/win/EmulatedWinSystem.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/EmulatedWinSystem.h"
+#include "winsys/SystemKeys.h"
 #include "record/InstallJournal.h"
 
 namespace folio::uninstall {

@@ -8,8 +8,8 @@
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "platform/win/EmulatedWinSystem.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/EmulatedWinSystem.h"
+#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"
 

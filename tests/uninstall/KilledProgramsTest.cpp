@@ -13,7 +13,7 @@
 
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "platform/win/EmulatedWinSystem.h"
+#include "winsys/EmulatedWinSystem.h"
 
 namespace fs = std::filesystem;
 

@@ -15,7 +15,7 @@
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"
 

@@ -5,7 +5,7 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FileIo.h"
-#include "platform/win/SystemKeys.h"
+#include "winsys/SystemKeys.h"
 #include "record/InstallJournal.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"

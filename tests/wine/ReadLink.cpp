@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/CodePage.h"
-#include "platform/win/ShellLink.h"
+#include "winsys/ShellLink.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "platform/win/CommandLine.h"
+#include "winsys/CommandLine.h"
 
 namespace folio::win {
 namespace {

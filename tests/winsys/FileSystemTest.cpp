@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 #include "platform/Host.h"
-#include "platform/win/VersionInfo.h"
+#include "winsys/VersionInfo.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // Setting one entry in the text of an INI file, as WritePrivateProfileString does.
 #include <gtest/gtest.h>
 
-#include "platform/win/IniFile.h"
+#include "winsys/IniFile.h"
 
 namespace folio::win {
 namespace {

@@ -1,7 +1,7 @@
 // Program Manager's command language and its replies.
 #include <gtest/gtest.h>
 
-#include "platform/win/ProgMan.h"
+#include "winsys/ProgMan.h"
 
 namespace folio::win {
 namespace {

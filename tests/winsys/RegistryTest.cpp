@@ -1,7 +1,7 @@
 // The registry file: REGEDIT4 text in, the same tree out.
 #include <gtest/gtest.h>
 
-#include "platform/win/Registry.h"
+#include "winsys/Registry.h"
 
 namespace folio::win {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "platform/win/ShellLink.h"
+#include "winsys/ShellLink.h"
 
 namespace folio::win {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "PeImage.h"
-#include "platform/win/EmulatedWinSystem.h"
+#include "winsys/EmulatedWinSystem.h"
 
 namespace folio::win::test {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "platform/win/VersionInfo.h"
+#include "winsys/VersionInfo.h"
 
 namespace folio::win {
 namespace {

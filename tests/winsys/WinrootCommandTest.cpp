@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/win/WinrootCommand.h"
+#include "winsys/WinrootCommand.h"
 
 namespace folio::win {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "platform/qt/MessageBoxSink.h"
+#include "qt/MessageBoxSink.h"
 #include "setup/wizard/SetupWindows.h"
 
 namespace folio::setup {

@@ -2,7 +2,7 @@
 // message as a message box over the window of the moment.
 #pragma once
 
-#include "platform/win/WinSystem.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::setup {
 

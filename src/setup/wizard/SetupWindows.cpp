@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "platform/qt/QtText.h"
+#include "qt/QtText.h"
 
 namespace folio::setup {
 
