@@ -5,12 +5,21 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build example test sanitize bench fuzz bench-generate win32 test-win32 clean
+.PHONY: all deps deps-test deps-bench deps-win32 build example test sanitize bench fuzz \
+	bench-generate win32 test-win32 clean
 
 all: build
 
+# What building and running need; the tools the tests, the benchmarks and the Windows build drive
+# come with their own targets.
 deps:
-	@./tools/install-deps.sh
+	@./tools/install-deps.sh build
+deps-test:
+	@./tools/install-deps.sh test
+deps-bench:
+	@./tools/install-deps.sh bench
+deps-win32:
+	@./tools/install-deps.sh win32
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
@@ -26,16 +35,16 @@ example: build
 		--quiet >out/example.log
 	@echo "$(CURDIR)/out/example/index.htm"
 
-test: build
+test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-sanitize: deps
+sanitize: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFOLIO32_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DFOLIO32_BENCH=ON -DFOLIO32_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 
@@ -45,7 +54,7 @@ bench: deps
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= fuzz_fol_reader fuzz_json_reader fuzz_template fuzz_image_map \
 	fuzz_setup_script fuzz_uninstall_log fuzz_install_journal fuzz_uninstall_run
-fuzz: deps
+fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B build-libfuzzer -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DFOLIO32_LIBFUZZER=ON -DFOLIO32_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-libfuzzer -j $(JOBS) --target $(FUZZ_TARGETS)
@@ -59,14 +68,14 @@ fuzz: deps
 
 # The generation benchmark: folio32 generate of a 10,000-page site against a write baseline and
 # Hugo (see docs/PERFORMANCE.md).
-bench-generate: deps
+bench-generate: deps-bench
 	bench/bench_generate.sh
 
 # Windows: folio32.exe (command line), setup.exe and uninstall.exe cross-built with mingw-w64,
 # statically, into build-win32/bin (the win32 preset).
 WIN32_BUILD ?= build-win32
 WIN32_TARGETS ?= folio32 setup uninstall
-win32: deps
+win32: deps-win32
 	cmake --preset win32 $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target $(WIN32_TARGETS)
 
@@ -74,7 +83,7 @@ win32: deps
 # wineserver for the whole run and nothing written into the host's menus.
 WINE_ENV = WINEPREFIX=$(CURDIR)/$(WIN32_BUILD)/wineprefix WINEDLLOVERRIDES=winemenubuilder.exe=d \
 	WINEDEBUG=-all
-test-win32: win32
+test-win32: deps-test win32
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 	@mkdir -p $(WIN32_BUILD)/wineprefix
 	$(WINE_ENV) wineserver -p
