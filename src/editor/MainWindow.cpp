@@ -1,5 +1,5 @@
-// The main window itself: its panes and how they are wired, the focus and the commands it
-// enables, the title, the dialogs the document asks for, the commands that ask first, and the
+// The main window itself: its panes and how they are wired, the focus, the title, the
+// dialogs the document asks for, the commands that ask first, and the
 // window's size and place. Its actions, menus and files are in MainWindowActions.cpp,
 // MainWindowMenus.cpp and MainWindowFiles.cpp.
 #include "editor/MainWindow.h"
@@ -21,17 +21,6 @@
 namespace folio {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A menu text: an ampersand of a tag shows as itself.
-QString MenuText(const QString& accelerated, const std::string& name) {
-    QString text = ToQt(name);
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    return accelerated + QLatin1Char(' ') + text;
-}
-
-}  // namespace
 
 MainWindow::MainWindow(fs::path resources, QWidget* parent)
     : QMainWindow(parent), messages_(this), resources_(std::move(resources)) {
@@ -84,7 +73,7 @@ MainWindow::MainWindow(fs::path resources, QWidget* parent)
     CreateStatusBar();
     CreatePreview();
 
-    connect(tree_, &SiteTreeView::DeletePressed, Action("delete"), &QAction::trigger);
+    connect(tree_, &SiteTreeView::DeletePressed, Action(ActionId::Delete), &QAction::trigger);
     connect(tree_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { treeMenu_->popup(tree_->viewport()->mapToGlobal(pos)); });
     connect(qApp, &QApplication::focusChanged, this,
@@ -180,41 +169,6 @@ QTextEdit* MainWindow::FocusedEditor() const {
     return nullptr;
 }
 
-void MainWindow::UpdateActions() {
-    const bool tree = pane_ == Pane::Tree, titlePane = pane_ == Pane::Title,
-               bodyPane = pane_ == Pane::Body, editor = titlePane || bodyPane;
-    for (const char* name : {"convert", "insertpage", "insertlink", "insertparagraph", "rename",
-                             "delete", "moveup", "movedown", "moveout", "movein"}) {
-        Action(name)->setEnabled(tree);
-    }
-    for (const char* name : {"left", "center", "right", "h1", "h2", "h3", "h4", "normal",
-                             "paragraph", "cut", "copy", "paste"}) {
-        Action(name)->setEnabled(editor);
-    }
-    UpdateUndoActions();
-    Action("hide")->setEnabled(titlePane);
-    for (const char* name : {"bold", "italic", "typewriter", "htmllink", "htmlimage", "ul", "ol",
-                             "toc", "wordwrap", "colors"}) {
-        Action(name)->setEnabled(bodyPane);
-    }
-}
-
-void MainWindow::UpdateUndoActions() {
-    const QTextEdit* editor = FocusedEditor();
-    const bool typedUndo = editor && editor->document()->isUndoAvailable();
-    const bool typedRedo = editor && editor->document()->isRedoAvailable();
-    const SiteCommand* undo = document_->UndoStep();
-    const SiteCommand* redo = document_->RedoStep();
-    QAction* undoAction = Action("undo");
-    QAction* redoAction = Action("redo");
-    undoAction->setEnabled(typedUndo || undo);
-    undoAction->setText(typedUndo || !undo ? QStringLiteral("&Undo")
-                                           : MenuText(QStringLiteral("&Undo"), undo->Name()));
-    redoAction->setEnabled(typedRedo || redo);
-    redoAction->setText(typedRedo || !redo ? QStringLiteral("&Redo")
-                                           : MenuText(QStringLiteral("&Redo"), redo->Name()));
-}
-
 void MainWindow::UndoOrRedo(bool undo) {
     QTextEdit* editor = FocusedEditor();
     if (editor &&
@@ -226,25 +180,12 @@ void MainWindow::UndoOrRedo(bool undo) {
     UpdateTitle();
 }
 
-void MainWindow::UpdateStyleButtons(std::int32_t style) {
-    const std::int32_t font = style & STYLE_FONT_MASK, align = style & STYLE_ALIGN_MASK;
-    Action("h1")->setChecked(font == FONT_H1);
-    Action("h2")->setChecked(font == FONT_H2);
-    Action("h3")->setChecked(font == FONT_H3);
-    Action("h4")->setChecked(font == FONT_H4);
-    Action("normal")->setChecked(font == FONT_NORMAL);
-    Action("hide")->setChecked(font == FONT_HIDDEN);
-    Action("left")->setChecked(align == ALIGN_LEFT);
-    Action("right")->setChecked(align == ALIGN_RIGHT);
-    Action("center")->setChecked(align == ALIGN_CENTER);
-}
-
 void MainWindow::UpdateTitle() {
     const QString name = path_.empty() ? QStringLiteral("Untitled")
                                        : QString::fromStdString(path_.filename().string());
     setWindowTitle(name + QStringLiteral("[*] - Folio32"));
     setWindowModified(document_->IsModified());
-    UpdateUndoActions();
+    UpdateActions();
 }
 
 bool MainWindow::RunDocumentProperties(CDocProperties& properties) {

@@ -8,11 +8,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QSplitter>
+#include <array>
 #include <filesystem>
-#include <map>
 #include <memory>
 
 #include "editor/CheckPane.h"
+#include "editor/EditorActions.h"
 #include "editor/FindPane.h"
 #include "editor/PreviewPane.h"
 #include "editor/SiteTreeModel.h"
@@ -42,8 +43,7 @@ class MainWindow final : public QMainWindow,
     BodyEditor& Body() { return *body_; }
     PreviewPane& Preview() { return *preview_; }
     QDockWidget& PreviewDock() { return *previewDock_; }
-    // The action of a command, by the name the tests and the toolbar use.
-    QAction* Action(const QString& name) const;
+    QAction* Action(ActionId id) const { return actions_[ActionIndex(id)]; }
     const std::filesystem::path& SitePath() const { return path_; }
 
     // File New: the "Document Properties" dialog, then an empty site. False on Cancel.
@@ -63,7 +63,7 @@ class MainWindow final : public QMainWindow,
     void dropEvent(QDropEvent* event) override;
 
   private:
-    enum class Pane { Tree, Title, Body, Preview };
+    using Pane = EditorPane;
     static constexpr int kRecentFiles = 4;
 
     bool RunDocumentProperties(CDocProperties& properties) override;
@@ -76,10 +76,8 @@ class MainWindow final : public QMainWindow,
     // as much of the usual size as the screen holds.
     void RestoreLayout();
     void SaveLayout() const;
-    // Enables the commands of the pane that has the focus, in one place.
+    // Enables the commands for the pane that has the focus and what Undo and Redo can take.
     void UpdateActions();
-    // Undo and Redo name the step they take back or make again.
-    void UpdateUndoActions();
     // The focused editor's own typing first, then the site's steps.
     void UndoOrRedo(bool undo);
     void UpdateStyleButtons(std::int32_t style);
@@ -91,10 +89,11 @@ class MainWindow final : public QMainWindow,
     void InsertObject(std::int32_t kind);
     void Convert();
 
-    // MainWindowActions.cpp: every action made once, and what it does.
+    // MainWindowActions.cpp: every action made once from its row of kActionSpecs, and what
+    // it does.
     void CreateActions();
-    QAction* Make(const QString& name, const QString& text, const QString& prompt,
-                  const QString& tooltip = {});
+    void Run(ActionId id);
+    QList<QAction*> Actions(std::initializer_list<ActionId> ids) const;
 
     // MainWindowMenus.cpp: where the actions show.
     void CreateMenus();
@@ -132,7 +131,7 @@ class MainWindow final : public QMainWindow,
     QSplitter* mainSplitter_ = nullptr;
     QSplitter* editSplitter_ = nullptr;
     Pane pane_ = Pane::Tree;
-    std::map<QString, QAction*> actions_;
+    std::array<QAction*, kActionCount> actions_{};
     QList<QAction*> recentActions_;
     QLabel* ready_ = nullptr;
     QMenu* treeMenu_ = nullptr;

@@ -12,19 +12,19 @@ namespace folio {
 
 void MainWindow::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addActions({Action("new"), Action("open"), Action("save"), Action("saveas")});
+    file->addActions(Actions({ActionId::New, ActionId::Open, ActionId::Save, ActionId::SaveAs}));
     file->addSeparator();
-    file->addAction(Action("generate"));
+    file->addAction(Action(ActionId::Generate));
     file->addAction(check_->CheckSiteAction());
     file->addSeparator();
     file->addActions(recentActions_);
     QAction* recentEnd = file->addSeparator();
     recentEnd->setObjectName(QStringLiteral("recentSeparator"));
-    file->addAction(Action("exit"));
+    file->addAction(Action(ActionId::Exit));
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->addActions({Action("undo"), Action("redo")});
+    edit->addActions(Actions({ActionId::Undo, ActionId::Redo}));
     edit->addSeparator();
-    edit->addActions({Action("cut"), Action("copy"), Action("paste")});
+    edit->addActions(Actions({ActionId::Cut, ActionId::Copy, ActionId::Paste}));
     edit->addSeparator();
     edit->addActions(
         {find_->FindInSiteAction(), find_->FindNextAction(), find_->FindPreviousAction()});
@@ -32,30 +32,32 @@ void MainWindow::CreateMenus() {
     // The toolbar's and status bar's toggles are added when they exist.
     view->setObjectName(QStringLiteral("viewMenu"));
     QMenu* object = menuBar()->addMenu(QStringLiteral("Object"));
+    object->addActions(Actions({ActionId::Convert, ActionId::InsertPage, ActionId::InsertLink,
+                                ActionId::InsertParagraph}));
+    object->addSeparator();
+    object->addActions(Actions({ActionId::Rename, ActionId::Delete}));
+    object->addSeparator();
     object->addActions(
-        {Action("convert"), Action("insertpage"), Action("insertlink"), Action("insertparagraph")});
+        Actions({ActionId::MoveUp, ActionId::MoveDown, ActionId::MoveOut, ActionId::MoveIn}));
     object->addSeparator();
-    object->addActions({Action("rename"), Action("delete")});
-    object->addSeparator();
-    object->addActions({Action("moveup"), Action("movedown"), Action("moveout"), Action("movein")});
-    object->addSeparator();
-    object->addActions({Action("objprops"), Action("docprops")});
+    object->addActions(Actions({ActionId::ObjectProperties, ActionId::DocumentProperties}));
     // The tree's context menu: the same actions, enabled in the same place.
     treeMenu_ = new QMenu(this);
     treeMenu_->setObjectName(QStringLiteral("treeMenu"));
-    treeMenu_->addActions(
-        {Action("insertpage"), Action("insertparagraph"), Action("insertlink"), Action("convert")});
+    treeMenu_->addActions(Actions({ActionId::InsertPage, ActionId::InsertParagraph,
+                                   ActionId::InsertLink, ActionId::Convert}));
     treeMenu_->addSeparator();
-    treeMenu_->addActions({Action("rename"), Action("delete")});
+    treeMenu_->addActions(Actions({ActionId::Rename, ActionId::Delete}));
     treeMenu_->addSeparator();
-    treeMenu_->addAction(Action("objprops"));
+    treeMenu_->addAction(Action(ActionId::ObjectProperties));
     QMenu* html = menuBar()->addMenu(QStringLiteral("HTML"));
-    html->addActions({Action("paragraph"), Action("bold"), Action("italic"), Action("typewriter")});
-    html->addSeparator();
     html->addActions(
-        {Action("htmllink"), Action("htmlimage"), Action("ul"), Action("ol"), Action("toc")});
+        Actions({ActionId::Paragraph, ActionId::Bold, ActionId::Italic, ActionId::Typewriter}));
+    html->addSeparator();
+    html->addActions(Actions({ActionId::HtmlLink, ActionId::HtmlImage, ActionId::UnnumberedList,
+                              ActionId::NumberedList, ActionId::TableOfContents}));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(Action("about"));
+    help->addAction(Action(ActionId::About));
     ShowRecent();
 }
 
@@ -63,24 +65,24 @@ void MainWindow::CreateToolBar() {
     QToolBar* bar = addToolBar(QStringLiteral("Toolbar"));
     bar->setObjectName(QStringLiteral("toolbar"));
     bar->setIconSize(QSize(16, 15));
-    bar->addActions({Action("new"), Action("open"), Action("save")});
-    bar->addSeparator();
-    bar->addActions({Action("insertpage"), Action("insertparagraph"), Action("insertlink")});
-    bar->addSeparator();
-    bar->addActions({Action("cut"), Action("copy"), Action("paste")});
-    bar->addSeparator();
-    bar->addActions({Action("left"), Action("center"), Action("right")});
+    bar->addActions(Actions({ActionId::New, ActionId::Open, ActionId::Save}));
     bar->addSeparator();
     bar->addActions(
-        {Action("h1"), Action("h2"), Action("h3"), Action("h4"), Action("normal"), Action("hide")});
+        Actions({ActionId::InsertPage, ActionId::InsertParagraph, ActionId::InsertLink}));
     bar->addSeparator();
-    bar->addActions({Action("docprops"), Action("objprops")});
+    bar->addActions(Actions({ActionId::Cut, ActionId::Copy, ActionId::Paste}));
     bar->addSeparator();
-    bar->addActions({Action("about"), Action("origin")});
+    bar->addActions(Actions({ActionId::AlignLeft, ActionId::AlignCenter, ActionId::AlignRight}));
+    bar->addSeparator();
+    bar->addActions(Actions({ActionId::FontH1, ActionId::FontH2, ActionId::FontH3, ActionId::FontH4,
+                             ActionId::FontNormal, ActionId::FontHidden}));
+    bar->addSeparator();
+    bar->addActions(Actions({ActionId::DocumentProperties, ActionId::ObjectProperties}));
+    bar->addSeparator();
+    bar->addActions(Actions({ActionId::About, ActionId::Origin}));
     QAction* toggle = bar->toggleViewAction();
     toggle->setText(QStringLiteral("&Toolbar"));
     toggle->setStatusTip(QStringLiteral("Show or hide the toolbar"));
-    actions_["toolbar"] = toggle;
     QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
     view->addAction(toggle);
 }
@@ -103,11 +105,10 @@ void MainWindow::CreateStatusBar() {
     toggle->setChecked(true);
     toggle->setStatusTip(QStringLiteral("Show or hide the status bar"));
     connect(toggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
-    actions_["statusbar"] = toggle;
     QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
     view->addAction(toggle);
     view->addSeparator();
-    view->addActions({Action("wordwrap"), Action("colors")});
+    view->addActions(Actions({ActionId::WordWrap, ActionId::Colors}));
 }
 
 void MainWindow::CreatePreview() {
@@ -135,17 +136,10 @@ void MainWindow::CreatePreview() {
 
     QAction* toggle = previewDock_->toggleViewAction();
     toggle->setStatusTip(QStringLiteral("Show or hide the preview of the current page"));
-    actions_["preview"] = toggle;
-    Make("openbrowser", "Open in Browser",
-         "Generate the site into the cache folder and open the current page in the browser");
-    connect(Action("openbrowser"), &QAction::triggered, this, [this] {
-        StoreEditors();
-        preview_->OpenInBrowser();
-    });
-    preview_->SetOpenAction(Action("openbrowser"));
+    preview_->SetOpenAction(Action(ActionId::OpenInBrowser));
     QMenu* view = menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"));
     view->addSeparator();
-    view->addActions({toggle, Action("openbrowser")});
+    view->addActions({toggle, Action(ActionId::OpenInBrowser)});
     restoreState(QSettings().value(QStringLiteral("WindowState")).toByteArray());
 }
 

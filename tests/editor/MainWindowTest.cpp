@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, ALongLineIsShownInPiecesAndStoredWhole) {
     expected.insert(3 * 1024 + 5 + 1, "\r\n");
     EXPECT_TRUE(news->Node()->m_strText == expected)
         << FirstDifference(news->Node()->m_strText, expected);
-    for (int i = 0; i < 3; ++i) window->Action("undo")->trigger();
+    for (int i = 0; i < 3; ++i) window->Action(ActionId::Undo)->trigger();
     window->StoreEditors();
     EXPECT_TRUE(news->Node()->m_strText == line + "\r\nend")
         << FirstDifference(news->Node()->m_strText, line + "\r\nend");
@@ -200,34 +200,35 @@ TEST_F(MainWindowTest, EveryWindowIsHeardAsItShowsAndFitsASmallScreen) {
     EXPECT_LE(window->minimumSizeHint().height(), 512 - 48);
     SaveScreenshot(window.get(), ScreenshotName("walk-main-window"));
     struct Opener {
-        const char* action;
+        ActionId action;
         QWidget* focus;
     };
     const Opener openers[] = {
-        {"about", nullptr},
-        {"origin", nullptr},
-        {"docprops", nullptr},
-        {"objprops", nullptr},
-        {"generate", nullptr},
-        {"insertpage", &window->Tree()},
-        {"convert", &window->Tree()},
-        {"htmllink", &window->Body()},
-        {"htmlimage", &window->Body()},
+        {ActionId::About, nullptr},
+        {ActionId::Origin, nullptr},
+        {ActionId::DocumentProperties, nullptr},
+        {ActionId::ObjectProperties, nullptr},
+        {ActionId::Generate, nullptr},
+        {ActionId::InsertPage, &window->Tree()},
+        {ActionId::Convert, &window->Tree()},
+        {ActionId::HtmlLink, &window->Body()},
+        {ActionId::HtmlImage, &window->Body()},
     };
     for (const Opener& o : openers) {
+        const char* name = SpecOf(o.action).name;
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         if (o.focus) Focus(o.focus);
         bool seen = false;
         OnNextModal([&](QWidget* w) {
             seen = true;
-            EXPECT_EQ(AccessibilityProblems(w), std::vector<std::string>{}) << o.action;
-            EXPECT_TRUE(FitsASmallScreen(w)) << o.action << " " << w->width() << "x" << w->height();
-            SaveScreenshot(w, ScreenshotName(std::string("walk-") + o.action));
+            EXPECT_EQ(AccessibilityProblems(w), std::vector<std::string>{}) << name;
+            EXPECT_TRUE(FitsASmallScreen(w)) << name << " " << w->width() << "x" << w->height();
+            SaveScreenshot(w, ScreenshotName(std::string("walk-") + name));
             w->close();
         });
         window->Action(o.action)->trigger();
-        EXPECT_TRUE(seen) << o.action;
+        EXPECT_TRUE(seen) << name;
     }
     CInsertPositionDlg record;
     InsertPositionDialog position(record, window.get());
@@ -291,7 +292,7 @@ TEST_F(MainWindowTest, InsertPlacesTheNewObjectAsTheDialogSays) {
     const std::vector<std::string> before = Children(members);
     Focus(&window->Tree());
     AnswerNextDialog("OK", [](QWidget* w) { TypeTag(w, "aaa"); });
-    window->Action("insertparagraph")->trigger();
+    window->Action(ActionId::InsertParagraph)->trigger();
     std::vector<std::string> expected = {"aaa"};
     expected.insert(expected.end(), before.begin(), before.end());
     EXPECT_EQ(Children(members), expected);                     // as child, sorted
@@ -305,7 +306,7 @@ TEST_F(MainWindowTest, InsertPlacesTheNewObjectAsTheDialogSays) {
             if (r->text() == "Before") beforeEnabled = r->isEnabled();
         }
     });
-    window->Action("insertpage")->trigger();
+    window->Action(ActionId::InsertPage)->trigger();
     EXPECT_FALSE(beforeEnabled);
 }
 
@@ -317,7 +318,7 @@ TEST_F(MainWindowTest, ConvertOffersWhatTheObjectMayBecome) {
     AnswerNextDialog("Cancel", [&](QWidget* w) {
         for (QRadioButton* r : w->findChildren<QRadioButton*>()) enabled.push_back(r->isEnabled());
     });
-    window->Action("convert")->trigger();
+    window->Action(ActionId::Convert)->trigger();
     EXPECT_EQ(enabled, (std::vector<bool>{true, false, false}));
     SiteItem* about = Find("about");
     Select(about);
@@ -326,7 +327,7 @@ TEST_F(MainWindowTest, ConvertOffersWhatTheObjectMayBecome) {
             if (r->text() == "Link") r->click();
         }
     });
-    window->Action("convert")->trigger();
+    window->Action(ActionId::Convert)->trigger();
     EXPECT_EQ(about->Node()->m_nType, NODE_LINK);
     EXPECT_EQ(about->Image(), GetNodeImage(NODE_LINK, false, IMAGE_NORMAL));
 }
@@ -362,7 +363,7 @@ TEST_F(MainWindowTest, DeleteRefusesTheRootAndSelectsTheNextObject) {
     window->Tree().scrollToTop();
     QApplication::processEvents();
     AnswerNextMessageBox(QMessageBox::Yes);
-    window->Action("delete")->trigger();
+    window->Action(ActionId::Delete)->trigger();
     QApplication::processEvents();
     const QRect shown = window->Tree().visualRect(window->Tree().currentIndex());
     EXPECT_TRUE(window->Tree().viewport()->rect().contains(shown)) << shown.y();
@@ -428,7 +429,7 @@ TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
         if (auto* tag = dialog->findChild<QLineEdit*>()) selected = tag->selectedText();
         dialog->close();
     });
-    window->Action("insertpage")->trigger();
+    window->Action(ActionId::InsertPage)->trigger();
     EXPECT_TRUE(stayed);
     EXPECT_EQ(selected, "NEWS");
     EXPECT_EQ(text,
@@ -446,7 +447,7 @@ TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
         }
     });
     AnswerNextMessageBox(QMessageBox::Ok, &text);
-    window->Action("convert")->trigger();
+    window->Action(ActionId::Convert)->trigger();
     EXPECT_EQ(summer->Node()->m_nType, NODE_PARAGRAPH);
     EXPECT_EQ(text,
               "The page Index/juniors uses the file name of Juniors already. Please "
@@ -563,46 +564,48 @@ TEST_F(MainWindowTest, StyleButtonsToggleAndShowTheFocusedEditorsStyle) {
     node.m_nTextStyle = 0;
     window->Document().UpdateAllViews(nullptr, HINT_LOAD);
     Focus(&window->Body());
-    EXPECT_TRUE(window->Action("h2")->isEnabled());
-    EXPECT_FALSE(window->Action("hide")->isEnabled());
-    EXPECT_TRUE(window->Action("bold")->isEnabled());
-    EXPECT_FALSE(window->Action("insertpage")->isEnabled());
-    window->Action("h1")->trigger();
-    window->Action("h2")->trigger();
+    EXPECT_TRUE(window->Action(ActionId::FontH2)->isEnabled());
+    EXPECT_FALSE(window->Action(ActionId::FontHidden)->isEnabled());
+    EXPECT_TRUE(window->Action(ActionId::Bold)->isEnabled());
+    EXPECT_FALSE(window->Action(ActionId::InsertPage)->isEnabled());
+    window->Action(ActionId::FontH1)->trigger();
+    window->Action(ActionId::FontH2)->trigger();
     EXPECT_EQ(window->Body().CurrentStyle(), FONT_H2);  // the node has it at the next store
-    EXPECT_TRUE(window->Action("h2")->isChecked());
-    EXPECT_FALSE(window->Action("h1")->isChecked());
+    EXPECT_TRUE(window->Action(ActionId::FontH2)->isChecked());
+    EXPECT_FALSE(window->Action(ActionId::FontH1)->isChecked());
     EXPECT_EQ(window->Body().font().pointSize(), 16);
     EXPECT_TRUE(window->Body().font().bold());
-    window->Action("left")->trigger();
-    window->Action("left")->trigger();
+    window->Action(ActionId::AlignLeft)->trigger();
+    window->Action(ActionId::AlignLeft)->trigger();
     EXPECT_EQ(window->Body().CurrentStyle() & STYLE_ALIGN_MASK, ALIGN_NONE);
-    window->Action("center")->trigger();
+    window->Action(ActionId::AlignCenter)->trigger();
     EXPECT_EQ(window->Body().document()->firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
     // Without wrapping the text is left-aligned.
-    window->Action("wordwrap")->trigger();
-    EXPECT_FALSE(window->Action("wordwrap")->isChecked());
+    window->Action(ActionId::WordWrap)->trigger();
+    EXPECT_FALSE(window->Action(ActionId::WordWrap)->isChecked());
     EXPECT_EQ(window->Body().document()->firstBlock().blockFormat().alignment(), Qt::AlignLeft);
     SaveScreenshot(window.get(), "main-window-nowrap");
-    window->Action("wordwrap")->trigger();
+    window->Action(ActionId::WordWrap)->trigger();
     // The title: hide twice clears the font; the tree unchecks all nine. The body's style went
     // into the object when the body lost the focus.
     Focus(&window->Title());
     EXPECT_EQ(node.m_nTextStyle, FONT_H2 | ALIGN_CENTER);
-    EXPECT_TRUE(window->Action("hide")->isEnabled());
-    EXPECT_FALSE(window->Action("bold")->isEnabled());
-    window->Action("hide")->trigger();
+    EXPECT_TRUE(window->Action(ActionId::FontHidden)->isEnabled());
+    EXPECT_FALSE(window->Action(ActionId::Bold)->isEnabled());
+    window->Action(ActionId::FontHidden)->trigger();
     EXPECT_EQ(window->Title().CurrentStyle() & STYLE_FONT_MASK, FONT_HIDDEN);
-    EXPECT_TRUE(window->Action("hide")->isChecked());
+    EXPECT_TRUE(window->Action(ActionId::FontHidden)->isChecked());
     SaveScreenshot(window.get(), "main-window-hidden-title");
-    window->Action("hide")->trigger();
+    window->Action(ActionId::FontHidden)->trigger();
     EXPECT_EQ(window->Title().CurrentStyle() & STYLE_FONT_MASK, 0);
-    window->Action("h1")->trigger();
+    window->Action(ActionId::FontH1)->trigger();
     Focus(&window->Tree());
-    for (const char* name : {"h1", "h2", "h3", "h4", "normal", "hide", "left", "center", "right"}) {
-        EXPECT_FALSE(window->Action(name)->isChecked()) << name;
+    for (const ActionId id : {ActionId::FontH1, ActionId::FontH2, ActionId::FontH3,
+                              ActionId::FontH4, ActionId::FontNormal, ActionId::FontHidden,
+                              ActionId::AlignLeft, ActionId::AlignCenter, ActionId::AlignRight}) {
+        EXPECT_FALSE(window->Action(id)->isChecked()) << SpecOf(id).name;
     }
-    EXPECT_TRUE(window->Action("insertpage")->isEnabled());
+    EXPECT_TRUE(window->Action(ActionId::InsertPage)->isEnabled());
     EXPECT_EQ(node.m_nNameStyle & STYLE_FONT_MASK, FONT_H1);
 }
 
@@ -611,26 +614,28 @@ TEST_F(MainWindowTest, StyleButtonsToggleAndShowTheFocusedEditorsStyle) {
 TEST_F(MainWindowTest, StyleButtonsAreUndoneWithTheText) {
     OpenExample();
     Select(Find("news"));
-    for (const auto& [pane, button] :
-         {std::pair<QString, const char*>{"body", "h1"}, {"body", "center"}, {"title", "hide"}}) {
+    for (const auto& [pane, button] : {std::pair<QString, ActionId>{"body", ActionId::FontH1},
+                                       {"body", ActionId::AlignCenter},
+                                       {"title", ActionId::FontHidden}}) {
         TextPane& editor = pane == "body" ? static_cast<TextPane&>(window->Body())
                                           : static_cast<TextPane&>(window->Title());
+        const char* name = SpecOf(button).name;
         Focus(&editor);
         const std::int32_t style = editor.CurrentStyle();
         const QString text = editor.toPlainText();
         QTest::keyClicks(&editor, "xy");
         window->Action(button)->trigger();
-        EXPECT_NE(editor.CurrentStyle(), style) << button;
-        EXPECT_EQ(editor.toPlainText(), "xy" + text) << button;
-        window->Action("undo")->trigger();
-        EXPECT_EQ(editor.CurrentStyle(), style) << button;
-        EXPECT_TRUE(window->Action(button)->isChecked() == false || style != 0) << button;
-        EXPECT_EQ(editor.toPlainText(), "xy" + text) << button;
+        EXPECT_NE(editor.CurrentStyle(), style) << name;
+        EXPECT_EQ(editor.toPlainText(), "xy" + text) << name;
+        window->Action(ActionId::Undo)->trigger();
+        EXPECT_EQ(editor.CurrentStyle(), style) << name;
+        EXPECT_TRUE(window->Action(button)->isChecked() == false || style != 0) << name;
+        EXPECT_EQ(editor.toPlainText(), "xy" + text) << name;
         editor.redo();
-        EXPECT_NE(editor.CurrentStyle(), style) << button;
+        EXPECT_NE(editor.CurrentStyle(), style) << name;
         editor.undo();
-        window->Action("undo")->trigger();  // the typing
-        EXPECT_EQ(editor.toPlainText(), text) << button;
+        window->Action(ActionId::Undo)->trigger();  // the typing
+        EXPECT_EQ(editor.toPlainText(), text) << name;
     }
 }
 
@@ -644,24 +649,24 @@ TEST_F(MainWindowTest, TagsGoAroundTheSelectionAndCanBeUndone) {
     c.setPosition(2);
     c.setPosition(6, QTextCursor::KeepAnchor);
     body.setTextCursor(c);
-    window->Action("bold")->trigger();
+    window->Action(ActionId::Bold)->trigger();
     EXPECT_EQ(body.toPlainText(), "a <b>nice</b> day");
     EXPECT_EQ(body.textCursor().selectedText(), "nice");
     c.setPosition(0);
     body.setTextCursor(c);
-    window->Action("ul")->trigger();
+    window->Action(ActionId::UnnumberedList)->trigger();
     EXPECT_EQ(body.toPlainText(), "\n<UL>\n<LI>\n</UL>a <b>nice</b> day");
     EXPECT_EQ(body.textCursor().position(), 10);  // between the two
-    window->Action("undo")->trigger();
+    window->Action(ActionId::Undo)->trigger();
     EXPECT_EQ(body.toPlainText(), "a <b>nice</b> day");
-    window->Action("paragraph")->trigger();
+    window->Action(ActionId::Paragraph)->trigger();
     EXPECT_TRUE(body.toPlainText().contains("</p><p>"));
     AnswerNextDialog("OK", [](QWidget* w) {
         for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
             QTest::keyClicks(e, e->accessibleName() == "Link reference" ? "x.htm" : "X");
         }
     });
-    window->Action("htmllink")->trigger();
+    window->Action(ActionId::HtmlLink)->trigger();
     EXPECT_TRUE(body.toPlainText().contains("<A HREF=\"x.htm\">X</A>"))
         << body.toPlainText().toStdString();
 }
@@ -677,8 +682,8 @@ TEST_F(MainWindowTest, ColoursOfThePageShowWhileTheTextIsNotBeingEdited) {
     Focus(&window->Body());
     EXPECT_NE(window->Body().palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xCC));
     Focus(&window->Tree());
-    window->Action("colors")->setEnabled(true);
-    window->Action("colors")->trigger();
+    window->Action(ActionId::Colors)->setEnabled(true);
+    window->Action(ActionId::Colors)->trigger();
     EXPECT_NE(window->Body().palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xCC));
     SaveScreenshot(window.get(), "main-window-colours-off");
 }
@@ -713,11 +718,11 @@ TEST_F(MainWindowTest, SaveKeepsWhatWasTypedAndClosingAModifiedSiteAsks) {
 TEST_F(MainWindowTest, F6MovesBetweenThePanesAndTheyHaveNames) {
     OpenExample();
     Focus(&window->Tree());
-    window->Action("nextpane")->trigger();
+    window->Action(ActionId::NextPane)->trigger();
     EXPECT_EQ(QApplication::focusWidget(), &window->Title());
-    window->Action("nextpane")->trigger();
+    window->Action(ActionId::NextPane)->trigger();
     EXPECT_EQ(QApplication::focusWidget(), &window->Body());
-    window->Action("prevpane")->trigger();
+    window->Action(ActionId::PreviousPane)->trigger();
     EXPECT_EQ(QApplication::focusWidget(), &window->Title());
     EXPECT_EQ(window->Tree().accessibleName(), "Site");
     EXPECT_EQ(window->Title().accessibleName(), "Title");
@@ -728,7 +733,7 @@ TEST_F(MainWindowTest, F6MovesBetweenThePanesAndTheyHaveNames) {
     for (QAction* a : bar->actions()) tips << (a->isSeparator() ? "|" : a->toolTip());
     EXPECT_EQ(tips.size(), 28);  // 22 buttons in 7 groups
     EXPECT_EQ(tips[3], "|");
-    EXPECT_EQ(window->Action("center")->statusTip(), "Center aligmnent");
+    EXPECT_EQ(window->Action(ActionId::AlignCenter)->statusTip(), "Center aligmnent");
 }
 
 TEST_F(MainWindowTest, GenerateWritesThePagesOfTheOpenSite) {
@@ -747,7 +752,7 @@ TEST_F(MainWindowTest, GenerateWritesThePagesOfTheOpenSite) {
             if (b->text() == "&Close") b->click();
         }
     });
-    window->Action("generate")->trigger();
+    window->Action(ActionId::Generate)->trigger();
     EXPECT_TRUE(fs::exists(out / "index.htm"));
     EXPECT_EQ(window->Document().GenerateSettings().m_strDestDir, out.string());
 }

@@ -56,8 +56,8 @@ class UndoWindowTest : public ExampleWindowTest {
         const CGenerateDlg& g = Doc().GenerateSettings();
         return SiteToBytes(Doc().Properties(), Doc().Tree(), g.m_strDestDir, g.m_strSpare);
     }
-    QString UndoText() const { return window->Action("undo")->text(); }
-    QString RedoText() const { return window->Action("redo")->text(); }
+    QString UndoText() const { return window->Action(ActionId::Undo)->text(); }
+    QString RedoText() const { return window->Action(ActionId::Redo)->text(); }
 };
 
 TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
@@ -74,7 +74,7 @@ TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
                      if (e->accessibleName() == "Tag") QTest::keyClicks(e, "aaa");
                  }
              });
-             t.window->Action("insertparagraph")->trigger();
+             t.window->Action(ActionId::InsertParagraph)->trigger();
          }},
         {"Delete 'news'",
          [](UndoWindowTest& t) {
@@ -88,7 +88,7 @@ TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
              t.Select(t.Find("about"));
              t.Focus(&t.window->Tree());
              AnswerNextDialog("OK", [](QWidget* w) { Click<QRadioButton>(w, "Link"); });
-             t.window->Action("convert")->trigger();
+             t.window->Action(ActionId::Convert)->trigger();
          }},
         {"Rename 'news'",
          [](UndoWindowTest& t) {
@@ -122,7 +122,7 @@ TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
          [](UndoWindowTest& t) {
              t.Select(t.Find("news"));
              t.Focus(&t.window->Body());
-             t.window->Action("h4")->trigger();
+             t.window->Action(ActionId::FontH4)->trigger();
              t.Focus(&t.window->Tree());
          }},
         {"Properties of 'news'",
@@ -130,19 +130,19 @@ TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
              t.Select(t.Find("news"));
              t.Focus(&t.window->Tree());
              AnswerNextDialog("Ok", [](QWidget* w) { Click<QCheckBox>(w, "Updated"); });
-             t.window->Action("objprops")->trigger();
+             t.window->Action(ActionId::ObjectProperties)->trigger();
          }},
         {"Document properties",
          [](UndoWindowTest& t) {
              t.Focus(&t.window->Tree());
              AnswerNextDialog("OK", [](QWidget* w) { Click<QCheckBox>(w, "Updated"); });
-             t.window->Action("docprops")->trigger();
+             t.window->Action(ActionId::DocumentProperties)->trigger();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(window->OpenSite(kShare / "example" / "site.json"));
-        EXPECT_FALSE(window->Action("undo")->isEnabled());
+        EXPECT_FALSE(window->Action(ActionId::Undo)->isEnabled());
         const std::string before = Bytes();
         c.change(*this);
         const std::string after = Bytes();
@@ -151,12 +151,12 @@ TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
         EXPECT_EQ(UndoText(), "&Undo " + QString::fromLatin1(c.name));
 
         Focus(&window->Tree());
-        window->Action("undo")->trigger();
+        window->Action(ActionId::Undo)->trigger();
         EXPECT_TRUE(Bytes() == before);
         EXPECT_FALSE(window->isWindowModified());  // back at the state that was read
         EXPECT_EQ(RedoText(), "&Redo " + QString::fromLatin1(c.name));
 
-        window->Action("redo")->trigger();
+        window->Action(ActionId::Redo)->trigger();
         EXPECT_TRUE(Bytes() == after);
         EXPECT_TRUE(window->isWindowModified());
         // The text panes show what the site holds now.
@@ -176,7 +176,7 @@ TEST_F(UndoWindowTest, ThePaneUndoesItsOwnTypingFirstThenTheSite) {
     Select(about);
     Focus(&window->Tree());
     AnswerNextDialog("OK", [](QWidget* w) { Click<QRadioButton>(w, "Link"); });
-    window->Action("convert")->trigger();
+    window->Action(ActionId::Convert)->trigger();
     ASSERT_EQ(about->Node()->m_nType, NODE_LINK);
 
     Select(news);
@@ -218,9 +218,9 @@ TEST_F(UndoWindowTest, TypingStoredByAnUndoIsAStepOfItsOwn) {
     // step that goes.
     Focus(&window->Tree());
     EXPECT_EQ(UndoText(), "&Undo Edit 'news'");
-    window->Action("undo")->trigger();
+    window->Action(ActionId::Undo)->trigger();
     EXPECT_EQ(news->Node()->m_strText, text);
-    window->Action("redo")->trigger();
+    window->Action(ActionId::Redo)->trigger();
     EXPECT_NE(news->Node()->m_strText.find("kept"), std::string::npos);
 }
 
@@ -235,7 +235,7 @@ TEST_F(UndoWindowTest, UndoingADeleteBringsTheBranchBackOpen) {
     AnswerNextMessageBox(QMessageBox::Yes);
     QTest::keyClick(&window->Tree(), Qt::Key_Delete);
     EXPECT_EQ(Find("links"), nullptr);
-    window->Action("undo")->trigger();
+    window->Action(ActionId::Undo)->trigger();
     EXPECT_EQ(Find("links"), links);
     EXPECT_EQ(Model().rowCount(Model().IndexOf(links)), rows);
     EXPECT_TRUE(window->Tree().isExpanded(Model().IndexOf(links)));

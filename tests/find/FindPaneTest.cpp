@@ -225,11 +225,11 @@ TEST_F(FindPaneTest, ReplaceAllAsksFirstAndListsTheSkippedObjects) {
     EXPECT_EQ(FromQt(Pane().Status()->text()), "Replaced 3 matches in 2 objects.");
     EXPECT_TRUE(window->isWindowModified());
     // One step: Undo takes the whole replacement back, Redo makes it again.
-    EXPECT_EQ(window->Action("undo")->text(), "&Undo Replace in 2 objects");
-    window->Action("undo")->trigger();
+    EXPECT_EQ(window->Action(ActionId::Undo)->text(), "&Undo Replace in 2 objects");
+    window->Action(ActionId::Undo)->trigger();
     EXPECT_EQ(window->Document().Tree().Root()->Node()->m_strName, "B\xE4renfels Chess Club");
     EXPECT_FALSE(window->isWindowModified());
-    window->Action("redo")->trigger();
+    window->Action(ActionId::Redo)->trigger();
     EXPECT_EQ(window->Document().Tree().Root()->Node()->m_strName, "B\xE4renfels Club of Chess");
 
     // In tags: "news" -> "a b" is no tag, so that object is left and the list says why.
