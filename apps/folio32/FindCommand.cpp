@@ -8,7 +8,7 @@
 #include "SearchArguments.h"
 #include "find/SiteSearch.h"
 #include "platform/CodePage.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio::cli {
 namespace {

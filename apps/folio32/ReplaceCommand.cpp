@@ -7,7 +7,7 @@
 #include "SearchArguments.h"
 #include "find/SiteReplace.h"
 #include "platform/CodePage.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "check/ExpansionCheck.h"
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 
@@ -57,7 +57,7 @@ class SiteChecker {
     std::vector<CheckFinding> Run() {
         for (const PageCollision& c : FindPageCollisions(tree_)) {
             Add(c.second, CheckKind::PageCollision,
-                PageCollisionMessage(c, gen_.GetTag(c.second) + gen_.Extension()) +
+                PageCollisionMessage(c, address_.FileName(c.second)) +
                     " Generation refuses the run before it writes a page.");
         }
         Pages();
@@ -87,7 +87,7 @@ class SiteChecker {
         for (const SiteItem* x = tree_.Root(); x; x = SiteTree::NextInPreorder(x)) {
             if (!IsKind(x, NODE_PAGE)) continue;
             std::string tag = gen_.GetTag(x);
-            if (!tag.empty()) pageFiles_.emplace(tag + gen_.Extension(), pages_.size());
+            if (!tag.empty()) pageFiles_.emplace(address_.FileName(x), pages_.size());
             pages_.push_back({x, std::move(tag), 0, 0});
         }
     }
@@ -163,7 +163,7 @@ class SiteChecker {
         if (tag.empty()) {
             Add(x, CheckKind::BadTag,
                 isPage ? "the tag is empty; generation writes the page as " +
-                             Quoted(tag + gen_.Extension()) + " and no link can name it"
+                             Quoted(address_.FileName(x)) + " and no link can name it"
                        : std::string("the tag is empty; generation writes an anchor without a "
                                      "name, and no link can reach the object"));
         } else if (isPage && !IsFileNameTag(tag)) {
@@ -319,8 +319,8 @@ class SiteChecker {
                 continue;
             }
             Add(r.item, CheckKind::BrokenLink,
-                r.shown + " names no object " + Quoted(r.anchor) + " on the page " + page.tag +
-                    gen_.Extension() +
+                r.shown + " names no object " + Quoted(r.anchor) + " on the page " +
+                    address_.FileName(page.item) +
                     "; generation writes the link and it leads to the top of that page");
         }
     }
@@ -328,10 +328,11 @@ class SiteChecker {
     // Why a page file name is not one that generation writes.
     std::string NoSuchPage(const std::string& file) {
         if (foldedPages_.empty()) {
-            for (const auto& [name, page] : pageFiles_) {
-                std::string stem = name.substr(0, name.size() - gen_.Extension().size());
+            for (const auto& named : pageFiles_) {
+                const PageInfo& page = pages_[named.second];
+                std::string stem = page.tag;
                 LowerAscii(stem);
-                foldedPages_.emplace(std::move(stem), pages_[page].item);
+                foldedPages_.emplace(std::move(stem), page.item);
             }
         }
         std::string stem = file;
@@ -340,7 +341,7 @@ class SiteChecker {
         LowerAscii(stem);
         if (const auto it = foldedPages_.find(stem); it != foldedPages_.end()) {
             return " names no page file: generation writes the page " + TagPath(it->second) +
-                   " as " + gen_.GetTag(it->second) + gen_.Extension() +
+                   " as " + address_.FileName(it->second) +
                    ", and the link leads nowhere on a server that tells case apart";
         }
         return " names no page of this site; generation writes the link and it leads nowhere";
@@ -385,6 +386,7 @@ class SiteChecker {
     NoMessages messages_;
     GeneratorProgram program_;
     PageGenerator gen_;
+    const PageAddress& address_ = gen_.Address();
 
     static constexpr std::size_t kNoPage = static_cast<std::size_t>(-1);
     struct PageInfo {

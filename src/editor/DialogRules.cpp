@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/CodePage.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 
@@ -21,14 +22,9 @@ int FindComboString(const std::vector<std::string>& entries, std::string_view st
 }
 
 std::optional<std::string> CheckTagText(std::string_view text) {
-    const std::size_t checked = std::min(text.size(), kTagCheckedPrefix);
-    for (std::size_t i = 0; i < checked; ++i) {
-        const char c = text[i];
-        const bool passes = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!passes) return std::string(text.substr(0, i));
-    }
-    return std::nullopt;
+    const TagVerdict verdict = CheckTag(text, TagUse::Typing);
+    if (verdict.Ok()) return std::nullopt;
+    return std::string(text.substr(0, verdict.at));
 }
 
 std::optional<std::int32_t> ParseDialogInteger(std::string_view text) {

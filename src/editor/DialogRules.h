@@ -15,14 +15,11 @@ namespace folio {
 // empty stored text selects nothing.
 int FindComboString(const std::vector<std::string>& entries, std::string_view stored);
 
-// The longest text the "Tag" field holds, and how much of it the live check reads.
-inline constexpr std::size_t kTagLimit = 63;
-inline constexpr std::size_t kTagCheckedPrefix = 32;
-
-// The live check of the "Tag" field: among its first 32 characters, letters A-Z and a-z, digits,
-// "_" and "-" pass. At the first one that does not, the text is cut there (everything after it
-// is gone too) and the result is the shortened text, which the dialog writes back with the
-// exclamation beep. Nothing when the text passes.
+// The live check of a tag field (the tag rule of site/PageAddress.h as a tag is typed): among
+// its first 32 characters, letters A-Z and a-z, digits, "_" and "-" pass. At the first one that
+// does not, the text is cut there (everything after it is gone too) and the result is the
+// shortened text, which the dialog writes back with the exclamation beep. Nothing when the text
+// passes.
 std::optional<std::string> CheckTagText(std::string_view text);
 
 // An integer as the dialogs' number fields read it: blanks around it, one sign, decimal digits,

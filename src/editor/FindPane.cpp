@@ -10,7 +10,7 @@
 
 #include "editor/FindResults.h"
 #include "qt/QtText.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 

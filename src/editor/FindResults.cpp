@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "qt/QtText.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 

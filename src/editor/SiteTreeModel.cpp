@@ -1,13 +1,12 @@
 #include "editor/SiteTreeModel.h"
 
-#include "editor/DialogRules.h"
-
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
 
 #include "editor/Pictures.h"
 #include "qt/QtText.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 
@@ -111,7 +110,7 @@ bool SiteTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     // A tag of 1 to 31 characters that the tag field takes is taken; anything else leaves the
     // old one.
     const std::string tag = FromQt(value.toString());
-    if (CheckTagText(tag)) return false;
+    if (!CheckTag(tag, TagUse::Renamed).Ok()) return false;
     return document_.RenameItem(item, tag);
 }
 

@@ -9,6 +9,7 @@
 
 #include "editor/DialogRules.h"
 #include "qt/QtText.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 

@@ -10,6 +10,7 @@
 #include "editor/DialogRules.h"
 #include "editor/Pictures.h"
 #include "qt/QtText.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 
@@ -75,7 +76,7 @@ InsertObjectDialog::InsertObjectDialog(CInsertObjectDlg& record, QWidget* parent
         this));
     auto* form = new QFormLayout;
     tag_ = LabelledEdit(form, QStringLiteral("Tag"), this);
-    tag_->setMaxLength(static_cast<int>(kTagLimit));
+    tag_->setMaxLength(static_cast<int>(kInsertTagLimit));
     layout->addLayout(form);
     auto* box = new QGroupBox(QStringLiteral("Insert"), this);
     auto* boxLayout = new QVBoxLayout(box);
@@ -98,7 +99,7 @@ void InsertObjectDialog::CheckTag() {
 
 bool InsertObjectDialog::Store() {
     const std::string tag = FromQt(tag_->text());
-    if (tag.size() > kTagLimit) return Refuse(tag_, kTagLengthMessage);
+    if (!folio::CheckTag(tag, TagUse::Inserted).Ok()) return Refuse(tag_, kTagLengthMessage);
     if (tagCheck_) {
         if (const std::string refused = tagCheck_(tag); !refused.empty()) {
             return Refuse(tag_, refused.c_str());

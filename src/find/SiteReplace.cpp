@@ -2,8 +2,7 @@
 
 #include <unordered_map>
 
-#include "editor/DialogRules.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 
@@ -13,7 +12,7 @@ bool IsPage(const SiteItem* item) { return item->Node()->m_nType == NODE_PAGE; }
 
 // Why `tag` cannot be an object's tag, or empty when it can.
 std::string BadTagReason(const std::string& tag) {
-    if (tag.empty() || tag.size() > kMaxTagLength || CheckTagText(tag)) {
+    if (!CheckTag(tag, TagUse::Renamed).Ok()) {
         return "Skipped: the new tag \"" + tag +
                "\" is not a valid tag (1 to 31 letters, digits, \"_\" or \"-\").";
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 

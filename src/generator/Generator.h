@@ -23,6 +23,7 @@
 #include "platform/Messages.h"
 #include "site/DocProperties.h"
 #include "site/GenerateSettings.h"
+#include "site/PageAddress.h"
 #include "site/SiteTree.h"
 
 namespace folio {
@@ -129,8 +130,9 @@ class PageGenerator {
     // The "Generate" button: the whole run. Reports to the reporter and the message sink.
     GenerateResult OnDogenerte();
 
-    // Starts a run: empties the log, the copy list and the home link list and takes the file
-    // extension and lowercase setting. OnDogenerte calls it; tests call it before the parts.
+    // Starts a run: empties the log, the copy list and the home link list and takes the pages'
+    // addresses (the file extension and lowercase setting). OnDogenerte calls it; tests call it
+    // before the parts.
     void BeginRun();
 
     // Expands one object's template. Never null.
@@ -142,10 +144,10 @@ class PageGenerator {
     std::string PageBytes(const SiteItem* item);
 
     // Tree helpers.
-    std::string GetTag(const SiteItem* item) const;
+    std::string GetTag(const SiteItem* item) const { return address_.Tag(item); }
     // The tag appended to `out`: what an expansion builds its strings from, so that no tag is
     // copied on its way there.
-    void AppendTag(std::string& out, const SiteItem* item) const;
+    void AppendTag(std::string& out, const SiteItem* item) const { address_.AppendTag(out, item); }
     static const SiteItem* GetPageItem(const SiteItem* item);
     static int GetLevel(const SiteItem* item);
     static bool HasSubPages(const SiteItem* item);
@@ -195,8 +197,8 @@ class PageGenerator {
 
     const std::string& Log() const { return log_; }
     const std::string& HomeLinks() const { return homeLinks_; }
-    const std::string& Extension() const { return ext_; }
-    bool Lowercase() const { return lowercase_; }
+    // Where this run writes each page and how its pages name one another.
+    const PageAddress& Address() const { return address_; }
     bool Accessible() const { return accessible_; }
 
   private:
@@ -259,8 +261,7 @@ class PageGenerator {
     };
     std::unordered_set<std::string, TextHash, std::equal_to<>> copySet_;
     std::string homeLinks_;
-    std::string ext_ = ".htm";
-    bool lowercase_ = true;
+    PageAddress address_;
     bool accessible_ = false;
     bool dryRun_ = false;
     RunStats stats_;
@@ -343,8 +344,6 @@ std::string AltAttributeText(std::string_view html);
 
 // The six national letters written as entities; every other byte unchanged.
 std::string HtmlEntities(std::string_view text);
-// Whether a tag can name a page file: not "." or "..", no "\" or "/", no control character.
-bool IsFileNameTag(std::string_view tag);
 // The message for a page whose tag is no file name; control characters show as \xNN.
 std::string NotAFileNameMessage(std::string_view fileName, std::string_view tag);
 

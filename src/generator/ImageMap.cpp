@@ -85,9 +85,11 @@ bool PageGenerator::ReadImageMap(std::string& picture, std::string& expansion,
             const auto& f = line.fields;
             std::string target = StripMapTarget(f[1]);
             const std::size_t dot = target.rfind('.');
-            if (ext_ == ".html" && dot != std::string::npos && target.size() - dot == 4 &&
+            // A target written for ".htm" pages follows the site's pages to ".html".
+            const std::string& ext = address_.Extension();
+            if (ext == ".html" && dot != std::string::npos && target.size() - dot == 4 &&
                 EndsWithNoCase(target, ".htm")) {
-                target = target.substr(0, dot) + ".html";
+                target = target.substr(0, dot) + ext;
             }
             expansion += "<AREA SHAPE=RECT COORDS=\"";
             if (line.fieldCount > 2) expansion += f[2];

@@ -194,8 +194,7 @@ void PageGenerator::Expand(Expansion& x, int index) {
             const int nameIndex = index == MACRO_HOME ? MACRO_HOMENAME : MACRO_PARENTNAME;
             if (home) {
                 e.clear();
-                AppendTag(e, root);
-                e.append(ext_).append("#main");
+                address_.AppendAddress(e, root, "main");
                 t.m_strExpand[nameIndex] = root && root->Node() ? root->Node()->m_strName : "";
             } else {
                 e.clear();

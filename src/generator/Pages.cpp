@@ -9,29 +9,6 @@
 
 namespace folio {
 
-std::string PageGenerator::GetTag(const SiteItem* item) const {
-    std::string tag;
-    AppendTag(tag, item);
-    return tag;
-}
-
-void PageGenerator::AppendTag(std::string& out, const SiteItem* item) const {
-    if (!item) return;
-    const std::size_t from = out.size();
-    out += item->Label();
-    if (lowercase_) LowerAscii(out, from);
-}
-
-bool IsFileNameTag(std::string_view tag) {
-    if (tag == "." || tag == "..") return false;
-    // Nor a separator nor a control character (a NUL above all, which would cut the name) is
-    // any part of a name.
-    return std::none_of(tag.begin(), tag.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F || c == '\\' || c == '/';
-    });
-}
-
 std::string NotAFileNameMessage(std::string_view fileName, std::string_view tag) {
     std::string shown;
     for (const char c : tag) {
@@ -113,16 +90,11 @@ std::string PageGenerator::GetTarget(const SiteItem* item) const {
 }
 
 void PageGenerator::AppendTarget(std::string& out, const SiteItem* item) const {
-    AppendTag(out, PageOf(item));
-    out.append(ext_).append("#");
-    AppendTag(out, item);
+    address_.AppendAddress(out, PageOf(item), item);
 }
 
 std::string PageGenerator::PageFileName(const SiteItem* item) const {
-    std::string name = env_.settings.m_strDestDir;
-    if (name.empty() || (name.back() != '\\' && name.back() != '/')) name += '\\';
-    AppendTag(name, item);
-    return name.append(ext_);
+    return address_.PathIn(env_.settings.m_strDestDir, item);
 }
 
 bool PageGenerator::CreatePage(const SiteItem* item) { return CreatePage(item, nullptr); }

@@ -7,7 +7,7 @@
 #include "generator/PageWriter.h"
 #include "platform/CodePage.h"
 #include "platform/Host.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 
@@ -42,8 +42,7 @@ void PageGenerator::BeginRun() {
     destHost_.reset();
     destNames_.clear();
     destWritable_ = false;
-    ext_ = env_.settings.FileExtension();
-    lowercase_ = env_.settings.m_bLowercase != 0;
+    address_ = PageAddress(env_.settings);
     accessible_ = env_.settings.m_bAccessible != 0;
     stats_ = {};
     pendingPages_.clear();
@@ -64,7 +63,6 @@ GenerateResult PageGenerator::OnDogenerte() {
     // stop for a tag stops before it has changed anything.
     for (const SiteItem* item = env_.tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
         if (!item->Node() || item->Node()->m_nType != NODE_PAGE) continue;
-        // Lowercasing changes nothing that makes a tag a file name or not.
         if (IsFileNameTag(item->Label())) continue;
         const std::string tag = GetTag(item);
         const std::string fileName = PageFileName(item);
@@ -149,7 +147,7 @@ std::string PageGenerator::CopyListText() const {
 
 std::string PageGenerator::StripPath(std::string_view path) const {
     std::string name(AfterLastSeparator(path));
-    if (lowercase_) LowerAscii(name);
+    address_.Spell(name);
     return name;
 }
 
@@ -157,7 +155,7 @@ std::string PageGenerator::StripMapTarget(std::string_view target) const {
     // A map target is a page or an address, never a copied file: only a backslash cuts it.
     const std::size_t cut = target.rfind('\\');
     std::string name(cut == std::string_view::npos ? target : target.substr(cut + 1));
-    if (lowercase_) LowerAscii(name);
+    address_.Spell(name);
     return name;
 }
 
@@ -170,12 +168,12 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
     for (const std::string& source : copyList_) {
         if (source.empty()) continue;
         std::string name(AfterLastSeparator(source));
-        if (lowercase_) LowerAscii(name);
+        address_.Spell(name);
         // The log names the whole target lowercased, as the original did; the file goes into the
         // directory the pages went to, looked up as written.
         std::string target = std::string(destDir) + "\\" + name;
         const std::string hostTarget = target;
-        if (lowercase_) LowerAscii(target);
+        address_.Spell(target);
 
         const std::optional<std::filesystem::path> from = env_.files.FindForRead(source);
         std::error_code ec;

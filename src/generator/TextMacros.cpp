@@ -109,7 +109,7 @@ void PageGenerator::AppendConverted(std::string& out, std::string_view text, boo
             i = ReadContentsOptions(s, i + 1, options);
             out += BuildContents(options.levels, options.page, options.paragraph, options.link);
         } else if (c == 'f' || c == 'F') {
-            out += ext_;
+            out += address_.Extension();
             ++i;
             if (i < s.size() && s[i] == ']') ++i;
         }

@@ -106,7 +106,7 @@ PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
         {site.tree, site.properties, site.settings, site.files, quiet, sink, program});
     gen.BeginRun();
     out.page = page;
-    out.fileName = gen.GetTag(page) + gen.Extension();
+    out.fileName = gen.Address().FileName(page);
     if (current != page) out.anchor = gen.GetTag(current);
     const std::string tag = gen.GetTag(page);
     if (!IsFileNameTag(tag)) {
@@ -142,7 +142,7 @@ const SiteItem* FindLinkTarget(const PreviewSite& site, std::string_view fileNam
     gen.BeginRun();
     const SiteItem* root = site.tree.Root();
     for (const SiteItem* item = root; item; item = SiteTree::NextInPreorder(item)) {
-        if (!IsPage(item) || gen.GetTag(item) + gen.Extension() != fileName) continue;
+        if (!IsPage(item) || gen.Address().FileName(item) != fileName) continue;
         if (anchor.empty() || anchor == "main" || gen.GetTag(item) == anchor) return item;
         // The objects of the page: below it, down to the next pages.
         const SiteItem* end = item;

@@ -4,7 +4,7 @@
 
 #include "platform/Messages.h"
 #include "site/Clock.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 #include "site/SiteIo.h"
 
 namespace folio {
@@ -281,7 +281,7 @@ void CFolio32Doc::DeleteCurrent() {
 }
 
 bool CFolio32Doc::RenameItem(SiteItem* item, std::string label) {
-    if (!item || label.empty() || label.size() > kMaxTagLength) return false;
+    if (!item || !CheckTag(label, TagUse::Kept).Ok()) return false;
     if (PageNameTakenBy(item->Node() ? item->Node()->m_nType : NODE_PAGE, label, item)) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 

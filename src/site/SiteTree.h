@@ -26,9 +26,6 @@ inline constexpr int IMAGE_DROPTARGET = 2;
 // The image number the tree shows for a kind of object in a state (0 for anything unknown).
 int GetNodeImage(std::int32_t kind, bool selected, int state);
 
-// A tag typed for an item is 1 to 31 characters long.
-inline constexpr std::size_t kMaxTagLength = 31;
-
 class SiteTree;
 class SiteItem;
 

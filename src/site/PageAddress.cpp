@@ -1,16 +1,70 @@
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 
-#include <cstdint>
-
-#include "platform/CodePage.h"
+#include <algorithm>
+#include <array>
+#include <limits>
 
 namespace folio {
 
 namespace {
 
+// What each use of a tag asks of it, one row per use in the order of TagUse.
+struct TagRule {
+    TagUse use;
+    std::size_t minLength;
+    std::size_t maxLength;
+    std::size_t checkedPrefix;  // how many characters must be the editor's (0: none)
+    bool fileName;
+};
+constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
+constexpr std::array<TagRule, 5> kTagRules = {{
+    {TagUse::Typing, 0, kAnyLength, kTagCheckedPrefix, false},
+    {TagUse::Inserted, 0, kInsertTagLimit, 0, false},
+    {TagUse::Kept, 1, kMaxTagLength, 0, false},
+    {TagUse::Renamed, 1, kMaxTagLength, kTagCheckedPrefix, false},
+    {TagUse::PageFile, 0, kAnyLength, 0, true},
+}};
+constexpr bool RulesInOrder() {
+    for (std::size_t i = 0; i < kTagRules.size(); ++i) {
+        if (static_cast<std::size_t>(kTagRules[i].use) != i) return false;
+    }
+    return static_cast<std::size_t>(TagUse::PageFile) + 1 == kTagRules.size();
+}
+static_assert(RulesInOrder());
+
+bool IsEditorTagCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
 bool IsPage(const SiteItem* item) { return item->Node() && item->Node()->m_nType == NODE_PAGE; }
 
 }  // namespace
+
+TagVerdict CheckTag(std::string_view tag, TagUse use) {
+    const TagRule& rule = kTagRules[static_cast<std::size_t>(use)];
+    if (tag.size() < rule.minLength) return {TagFault::Empty};
+    if (tag.size() > rule.maxLength) return {TagFault::TooLong};
+    const std::size_t checked = std::min(tag.size(), rule.checkedPrefix);
+    for (std::size_t i = 0; i < checked; ++i) {
+        if (!IsEditorTagCharacter(tag[i])) return {TagFault::RefusedCharacter, i};
+    }
+    if (!rule.fileName) return {};
+    if (tag == "." || tag == "..") return {TagFault::DotName};
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        const auto u = static_cast<unsigned char>(tag[i]);
+        if (u == '\\' || u == '/') return {TagFault::Separator, i};
+        if (u < 0x20 || u == 0x7F) return {TagFault::ControlCharacter, i};
+    }
+    return {};
+}
+
+std::string PageAddress::PathIn(std::string_view folder, const SiteItem* page) const {
+    std::string path(folder);
+    if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+    AppendFileName(path, page);
+    return path;
+}
 
 std::string PageFileNameKey(std::string_view tag) {
     std::string key(tag);
