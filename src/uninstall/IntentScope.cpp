@@ -1,6 +1,8 @@
 #include "uninstall/IntentScope.h"
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "platform/CodePage.h"
 
@@ -20,9 +22,29 @@ std::string_view FileArgument(std::string_view line) {
     return record::ArgumentOf(line, LogLineKind::File).value_or(std::string_view{});
 }
 
-// Whether `path` lies inside `folder` (below it, not the folder itself).
+// A path as Windows reads it: a run of backslashes is one, and none closes it. Setup writes
+// "C:\Dest\\a.txt" for a destination given as "C:\Dest\".
+std::string Collapsed(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        if (c == '\\' && !out.empty() && out.back() == '\\') continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == '\\') out.pop_back();
+    return out;
+}
+
+// Whether a path begins with the letter of a drive of the Windows system. Z: is the host's own
+// disk, seen from the emulated system; "\\server\share" names another machine's.
+bool OnWindowsDrive(std::string_view path) {
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+           path[1] == ':' && (path.size() == 2 || path[2] == '\\') &&
+           std::toupper(static_cast<unsigned char>(path[0])) != 'Z';
+}
+
+// Whether `path` lies inside `folder` (below it, not the folder itself). Both are collapsed.
 bool Inside(std::string_view path, std::string_view folder) {
-    while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
     return !folder.empty() && path.size() > folder.size() + 1 && path[folder.size()] == '\\' &&
            SameText(path.substr(0, folder.size()), folder);
 }
@@ -30,6 +52,15 @@ bool Inside(std::string_view path, std::string_view folder) {
 std::string_view FolderOf(std::string_view path) {
     const std::size_t slash = path.rfind('\\');
     return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+bool IsShortcut(std::string_view path) {
+    return path.size() > 4 && SameText(path.substr(path.size() - 4), ".lnk");
+}
+
+bool AnySame(const std::vector<std::string>& paths, std::string_view path) {
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::string& p) { return SameText(p, path); });
 }
 
 // Whether a path reaches through a symbolic link: one of its components, from the drive's root
@@ -47,7 +78,82 @@ bool ThroughLink(WinSystem& sys, std::string_view path) {
     }
 }
 
+// A folder named by a "dir" line or announced by setup. Setup announces only the folders of its
+// copies; the program folders it logs unannounced.
+bool FolderInScope(const IntentScope& scope, std::string_view path, bool programFolders) {
+    switch (PlaceOf(scope, path)) {
+        case Place::None:
+        case Place::Destination:
+            return true;
+        case Place::ProgramFolder:
+            return programFolders;
+        case Place::SystemFolder:
+            // Setup makes one there only for a system file it counts.
+            return std::any_of(scope.counted.begin(), scope.counted.end(),
+                               [&](const std::string& file) { return Below(file, path); });
+        case Place::Elsewhere:
+            break;
+    }
+    return false;
+}
+
+// The file a log line acts on: a folder, an ordinary file, a counter's file; empty for others.
+std::string_view ActedPath(std::string_view line) {
+    const record::LogLine l = record::ClassifyLogLine(line);
+    switch (l.kind) {
+        case LogLineKind::Directory:
+        case LogLineKind::Counter:
+            return l.argument;
+        case LogLineKind::File:
+            return record::OrdinaryFilePath(l.argument);
+        default:
+            return {};
+    }
+}
+
+// The Programs folders setup puts its program folders in, read where setup reads them.
+struct ProgramsValue {
+    OsKind os;
+    HKey root;
+    const char* key;
+    const char* name;
+};
+constexpr ProgramsValue kProgramsValues[] = {
+    {OS_NT4, HKEY_LOCAL_MACHINE,
+     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Common Programs"},
+    {OS_NT4, HKEY_CURRENT_USER,
+     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", "Programs"},
+    {OS_WIN95, HKEY_CURRENT_USER,
+     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Programs"},
+};
+
+std::optional<std::string> FolderValue(WinSystem& sys, const ProgramsValue& v) {
+    HKey key;
+    if (sys.RegOpenKey(v.root, v.key, KEY_QUERY_VALUE, key) != ERROR_SUCCESS) return std::nullopt;
+    RegValue value;
+    const Dword e = sys.RegQueryValue(key, v.name, value, record::kMaxPath + 1);
+    sys.RegCloseKey(key);
+    if (e != ERROR_SUCCESS) return std::nullopt;
+    if (value.type == REG_SZ) return value.data;
+    std::string expanded;
+    if (value.type != REG_EXPAND_SZ ||
+        sys.ExpandEnvironmentStrings(value.data, expanded) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return expanded;
+}
+
 }  // namespace
+
+bool IsCounted(WinSystem& sys, std::string_view path) {
+    HKey key;
+    const Dword open = sys.RegOpenKey(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_QUERY_VALUE, key);
+    if (open != ERROR_SUCCESS) return open != ERROR_FILE_NOT_FOUND;
+    RegValue value;
+    const Dword e = sys.RegQueryValue(key, path, value);
+    sys.RegCloseKey(key);
+    return e != ERROR_FILE_NOT_FOUND;
+}
 
 bool MadeByProduct(WinSystem& sys, const JournalGuard& g, std::string_view path) {
     FileInfo info;
@@ -85,19 +191,85 @@ IntentScope IntentScopeFor(WinSystem& sys, std::string_view logFile,
             full = cwd + (cwd.ends_with("\\") ? "" : "\\") + full;
         }
     }
-    scope.destination = std::string(FolderOf(full));
-    scope.windowsDir = sys.GetWindowsDirectory();
-    scope.systemDir = sys.GetSystemDirectory();
+    scope.destination = Collapsed(FolderOf(full));
+    scope.windowsDir = Collapsed(sys.GetWindowsDirectory());
+    scope.systemDir = Collapsed(sys.GetSystemDirectory());
+    const OsKind os = sys.GetOsKind();
+    for (const ProgramsValue& v : kProgramsValues) {
+        if (v.os != os) continue;
+        const std::optional<std::string> folder = FolderValue(sys, v);
+        // A value that names no folder of a drive would make a whole disk the product's.
+        if (folder && record::IsWindowsPath(Collapsed(*folder)) && OnWindowsDrive(*folder)) {
+            scope.programFolders.push_back(Collapsed(*folder));
+        }
+    }
     for (const std::string& line : log.lines) {
         if (const auto folder = record::ArgumentOf(line, LogLineKind::Directory)) {
-            scope.loggedFolders.emplace_back(*folder);
+            scope.loggedFolders.push_back(Collapsed(*folder));
+        } else if (const auto file = record::ArgumentOf(line, LogLineKind::Counter)) {
+            scope.counted.push_back(Collapsed(*file));
         }
     }
     const std::string_view product =
         std::string_view(log.productLine).substr(0, log.productLine.find('\n'));
     scope.registration = std::string(kUninstallKey) + "\\" + std::string(product);
-    scope.levelsAboveAreSetups = sys.GetOsKind() == OS_NT351;
+    scope.uncountedAsOrdinary = os == OS_NT351 || os == OS_NT4;
+    scope.levelsAboveAreSetups = os == OS_NT351;
     return scope;
+}
+
+Place PlaceOf(const IntentScope& scope, std::string_view path) {
+    if (path.empty()) return Place::None;
+    const std::string p = Collapsed(path);
+    if (!OnWindowsDrive(p)) return Place::Elsewhere;
+    if (SameText(p, scope.destination)) return Place::Destination;
+    // What Windows would read otherwise than it is written: ".." and the like.
+    if (!record::IsWindowsPath(p)) return Place::Elsewhere;
+    Place place = Place::Elsewhere;
+    std::size_t depth = 0;
+    // Of folders of the same depth, the later, stricter one wins.
+    auto consider = [&](std::string_view folder, Place kind) {
+        if (Inside(p, folder) && folder.size() >= depth) {
+            place = kind;
+            depth = folder.size();
+        }
+    };
+    consider(scope.destination, Place::Destination);
+    for (const std::string& folder : scope.programFolders) consider(folder, Place::ProgramFolder);
+    consider(scope.systemDir, Place::SystemFolder);
+    return place;
+}
+
+bool Below(std::string_view path, std::string_view folder) {
+    return Inside(Collapsed(path), Collapsed(folder));
+}
+
+bool LogCounts(const IntentScope& scope, std::string_view path) {
+    return AnySame(scope.counted, Collapsed(path));
+}
+
+bool LogLineInScope(const IntentScope& scope, std::string_view line) {
+    const record::LogLine l = record::ClassifyLogLine(line);
+    switch (l.kind) {
+        case LogLineKind::Directory:
+            return FolderInScope(scope, l.argument, true);
+        case LogLineKind::File: {
+            // A shared or system file goes through its counter: its line acts on nothing.
+            if (!record::IsOrdinaryFile(l.argument)) return true;
+            const std::string_view path = record::OrdinaryFilePath(l.argument);
+            const Place place = PlaceOf(scope, path);
+            return place == Place::None || place == Place::Destination ||
+                   (place == Place::ProgramFolder && IsShortcut(path)) ||
+                   (place == Place::SystemFolder && scope.uncountedAsOrdinary);
+        }
+        case LogLineKind::Counter: {
+            const Place place = PlaceOf(scope, l.argument);
+            return place == Place::None || place == Place::Destination ||
+                   place == Place::SystemFolder;
+        }
+        default:
+            return true;
+    }
 }
 
 bool IntentInScope(const IntentScope& scope, const record::PendingIntent& intent,
@@ -115,68 +287,71 @@ bool IntentInScope(const IntentScope& scope, const record::PendingIntent& intent
                Inside(path, "SOFTWARE\\Microsoft");
     }
     const std::string_view path = IntentTarget(line);
-    const std::string_view drive = std::string_view(scope.windowsDir).substr(0, 2);
-    if (drive.size() != 2 || !SameText(path.substr(0, 2), drive) || SameText(drive, "Z:")) {
-        return false;
-    }
-    const bool inDestination = Inside(path, scope.destination);
-    const bool inSystem = Inside(path, scope.systemDir);
+    const Place place = PlaceOf(scope, path);
+    const bool inDestination = place == Place::Destination;
+    const bool inSystem = place == Place::SystemFolder;
     switch (intent.guard.kind) {
         case JournalGuard::Kind::Always:  // a folder
-            return inDestination || inSystem;
+            return FolderInScope(scope, path, false);
         case JournalGuard::Kind::Aside: {
             // Where setup looks for an existing copy of a file it installs.
-            const std::string_view folder = FolderOf(path);
-            return inDestination || inSystem || SameText(folder, scope.windowsDir) ||
-                   SameText(folder, scope.windowsDir + "\\System") ||
-                   SameText(folder, scope.windowsDir + "\\System32");
+            const std::string copy = Collapsed(path);
+            const std::string_view folder = FolderOf(copy);
+            return inDestination || inSystem ||
+                   (OnWindowsDrive(copy) && record::IsWindowsPath(copy) &&
+                    (SameText(folder, scope.windowsDir) ||
+                     SameText(folder, scope.windowsDir + "\\System") ||
+                     SameText(folder, scope.windowsDir + "\\System32")));
         }
         case JournalGuard::Kind::Count:
             // Raised only for a file this run copied, announced just before.
-            return (inDestination || inSystem) &&
-                   std::any_of(countedCopies.begin(), countedCopies.end(),
-                               [&](const std::string& p) { return SameText(p, path); });
+            return (inDestination || inSystem) && AnySame(countedCopies, path);
         case JournalGuard::Kind::Copy:
             return inDestination || (inSystem && !record::IsOrdinaryFile(FileArgument(line)));
         case JournalGuard::Kind::Make: {
             // A shortcut, in the program folder that the log names before it.
-            const std::string_view folder = FolderOf(path);
-            return path.size() > 4 && SameText(path.substr(path.size() - 4), ".lnk") &&
-                   std::any_of(scope.loggedFolders.begin(), scope.loggedFolders.end(),
-                               [&](const std::string& f) { return SameText(f, folder); });
+            const std::string shortcut = Collapsed(path);
+            return inDestination || (place == Place::ProgramFolder && IsShortcut(shortcut) &&
+                                     AnySame(scope.loggedFolders, FolderOf(shortcut)));
         }
     }
     return false;
 }
 
-std::vector<record::PendingIntent> IntentsInScope(WinSystem& sys, Console& console,
-                                                  const IntentScope& scope,
-                                                  std::vector<record::PendingIntent> pending) {
-    std::vector<record::PendingIntent> kept;
+ScopeVerdicts VerdictsOf(WinSystem& sys, const IntentScope& scope,
+                         const record::UninstallLogContents& log,
+                         const std::vector<record::PendingIntent>& pending) {
+    ScopeVerdicts verdicts;
+    verdicts.lines.reserve(log.lines.size());
+    for (const std::string& line : log.lines) {
+        const std::string_view path = ActedPath(line);
+        bool ok =
+            LogLineInScope(scope, line) && (path.empty() || !ThroughLink(sys, Collapsed(path)));
+        // Setup never logs a file that another product counts as an ordinary one of its own.
+        if (ok && record::ClassifyLogLine(line).kind == LogLineKind::File &&
+            PlaceOf(scope, path) == Place::SystemFolder) {
+            ok = !IsCounted(sys, path);
+        }
+        verdicts.lines.push_back(ok);
+    }
+    verdicts.intents.reserve(pending.size());
     std::vector<std::string> countedCopies;  // shared files whose copy may be taken back
-    for (record::PendingIntent& p : pending) {
+    for (const record::PendingIntent& p : pending) {
         const bool isKey = record::ArgumentOf(p.line, LogLineKind::Key).has_value();
         const std::string_view path = IntentTarget(p.line);
         bool ok = IntentInScope(scope, p, countedCopies) && (isKey || !ThroughLink(sys, path));
         if (ok && p.guard.kind == JournalGuard::Kind::Aside) {
             ok = !ThroughLink(sys, record::AsideName(path));
         }
-        if (!ok) {
-            console.Write(
-                "A change that setup did not finish is outside the product's folders "
-                "and is not taken back: " +
-                p.line + "\n");
-            continue;
-        }
         // A counter is taken back only with the copy it was raised for, and only when that copy
         // is there.
-        if (p.guard.kind == JournalGuard::Kind::Copy &&
+        if (ok && p.guard.kind == JournalGuard::Kind::Copy &&
             !record::IsOrdinaryFile(FileArgument(p.line)) && MadeByProduct(sys, p.guard, path)) {
-            countedCopies.emplace_back(path);
+            countedCopies.emplace_back(Collapsed(path));
         }
-        kept.push_back(std::move(p));
+        verdicts.intents.push_back(ok);
     }
-    return kept;
+    return verdicts;
 }
 
 }  // namespace folio::uninstall

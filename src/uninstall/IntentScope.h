@@ -1,5 +1,5 @@
-// The changes a stopped setup announced in its journal but never logged, and where the
-// uninstaller may take them back.
+// Where the uninstaller may take back what the log and the journal beside it name: only where
+// setup itself writes.
 #pragma once
 
 #include <string>
@@ -9,40 +9,74 @@
 #include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "record/UninstallLog.h"
-#include "uninstall/Console.h"
 
 namespace folio::uninstall {
 
-// Where the unfinished changes of a stopped setup may be taken back: only where setup itself
-// writes. The journal is a file beside the log that anything may have changed; it never makes
-// the uninstaller do more than the log could.
+// The folders setup writes to. The log and the journal are files that anything may have
+// changed: a line of either acts only where setup could have written it, never on another drive
+// reached from them (Z: is the host's, \\server\share a network's), never through a symbolic
+// link. Inside the destination and the program folders the product is at home; in the system
+// folder a file goes only when the log says setup counted it and its counter reaches zero, or,
+// on Windows NT, when the log names it as an ordinary file and no product counts it: setup logs
+// so a file it put there first and could not count (Windows NT 3.51 has no counters at all).
 struct IntentScope {
-    std::string destination;                 // the log's folder
-    std::string windowsDir;                  // and its drive: never another one (Z: is the host)
-    std::string systemDir;                   // counted files only
-    std::vector<std::string> loggedFolders;  // the folders of "dir" lines: the program folders
-    std::string registration;                // the product's Uninstall key, under HKLM
-    bool levelsAboveAreSetups = false;       // the keys above it are made by setup (NT 3.51)
+    std::string destination;                  // the log's folder
+    std::vector<std::string> programFolders;  // the Programs folders of the Start menu
+    std::string systemDir;                    // counted files (and see below)
+    std::string windowsDir;                   // setup looks for an existing copy there too
+    std::vector<std::string> loggedFolders;   // the folders of the log's "dir" lines
+    std::vector<std::string> counted;         // the files of the log's "inc" lines
+    bool uncountedAsOrdinary = false;         // Windows NT: see above
+    std::string registration;                 // the product's Uninstall key, under HKLM
+    bool levelsAboveAreSetups = false;        // the keys above it are made by setup (NT 3.51)
 };
 IntentScope IntentScopeFor(win::WinSystem& sys, std::string_view logFile,
                            const record::UninstallLogContents& log);
-// Whether a pending intent's line is one that setup writes in `scope`: a folder inside the
-// destination or the system folder; a copy in the destination, or a counted one in the system
-// folder; a counter raised for one of `countedCopies` (the counted copies announced before it);
-// an existing copy set aside where setup looks for one; a shortcut in a logged folder; the
-// product's registration or, on Windows NT 3.51, a level above it that setup made there.
+
+// Which of the folders setup writes holds a path; the deepest one wins (a destination of C:\ does
+// not hold the system folder). `None` for an empty path, which names nothing.
+enum class Place { None, Destination, ProgramFolder, SystemFolder, Elsewhere };
+Place PlaceOf(const IntentScope& scope, std::string_view path);
+
+// Whether `path` lies below `folder`, as Windows reads both.
+bool Below(std::string_view path, std::string_view folder);
+// Whether the log has an "inc" line for `path`.
+bool LogCounts(const IntentScope& scope, std::string_view path);
+
+// Whether a log line acts only where setup writes its kind: a folder in the destination or a
+// program folder, or in the system folder with a counted file below it; a file in the
+// destination, a shortcut in a program folder, or on Windows NT a file of the system folder; a
+// counter of a file in the destination or the system folder. Keys, Program Manager items and
+// lines that act on nothing are not files: always.
+bool LogLineInScope(const IntentScope& scope, std::string_view line);
+// Whether a pending intent's line is one that setup writes in `scope`: a folder as a log line's,
+// but for the program folders (setup logs those unannounced); a copy in the destination, or a counted one in the system folder; a counter raised for one of
+// `countedCopies` (the counted copies announced before it); an existing copy set aside where
+// setup looks for one; a shortcut in the destination, or in a program folder that the log names;
+// the product's registration or, on Windows NT 3.51, a level above it that setup made there.
 bool IntentInScope(const IntentScope& scope, const record::PendingIntent& intent,
                    const std::vector<std::string>& countedCopies);
-// The intents of `pending` in scope that reach no file through a symbolic link; each other one
-// is reported on the console. The counted copies are those announced that are there now with
-// their source's size and time.
-std::vector<record::PendingIntent> IntentsInScope(win::WinSystem& sys, Console& console,
-                                                  const IntentScope& scope,
-                                                  std::vector<record::PendingIntent> pending);
+
+// The verdicts on a whole replay, one for each line of `log.lines` and each of `pending`: true
+// for a line in scope that reaches no file through a symbolic link, and that names no file of the
+// system folder as an ordinary one while a product counts it. The counted copies are those
+// announced that are there now with their source's size and time.
+struct ScopeVerdicts {
+    std::vector<bool> lines;
+    std::vector<bool> intents;
+};
+ScopeVerdicts VerdictsOf(win::WinSystem& sys, const IntentScope& scope,
+                         const record::UninstallLogContents& log,
+                         const std::vector<record::PendingIntent>& pending);
+
+// Whether SharedDLLs has a value for `path`, of whatever type. A value or key that cannot be
+// read counts as one.
+bool IsCounted(win::WinSystem& sys, std::string_view path);
 
 // Whether the file a pending intent announced is there and was put there by the product: a copy
 // has the source's size and time. A target whose state before is unknown, or a copy whose
-// source could not be read, is never taken for the product's.
+// source could not be read, is never taken for the product's. The journal can copy any file's
+// stamp: this tells a change made from one never made, not the product's file from another's.
 bool MadeByProduct(win::WinSystem& sys, const record::JournalGuard& g, std::string_view path);
 // The file or folder an intent's line names (the reader has checked its shape).
 std::string_view IntentTarget(std::string_view line);

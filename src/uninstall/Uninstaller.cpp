@@ -52,7 +52,8 @@ UninstallArguments ParseUninstallArguments(const std::vector<std::string>& args)
     return parsed;
 }
 
-bool DecrementSharedCount(WinSystem& sys, std::string_view path) {
+bool DecrementSharedCount(WinSystem& sys, std::string_view path, bool* deleted) {
+    if (deleted) *deleted = false;
     HKey key;
     if (sys.RegOpenKey(HKEY_LOCAL_MACHINE, std::string(kSharedDllsKey) + "\\",
                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
@@ -75,6 +76,7 @@ bool DecrementSharedCount(WinSystem& sys, std::string_view path) {
                 sys.RegSetValue(key, path, RegValue::Dw(0));
                 done = false;
             } else {
+                if (deleted) *deleted = e == ERROR_SUCCESS;
                 done = sys.RegDeleteValue(key, path) == ERROR_SUCCESS;
             }
         }
@@ -151,6 +153,7 @@ using record::JournalGuard;
 struct ReplayStep {
     std::string line;
     std::optional<JournalGuard> guard;
+    bool inScope = true;  // acts only where setup writes (IntentScope.h)
 };
 
 std::optional<Dword> SharedCount(WinSystem& sys, std::string_view path) {
@@ -169,36 +172,57 @@ std::optional<Dword> SharedCount(WinSystem& sys, std::string_view path) {
 // had. A set-aside copy is put back after the removal of the new copy that shares its place,
 // never before: the new copy would still be there, and the old one dropped.
 std::vector<ReplayStep> ReplayOrder(const record::UninstallLogContents& log,
-                                    const std::vector<record::PendingIntent>& pending) {
-    std::vector<const record::PendingIntent*> intents;
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) intents.push_back(&*it);
-    auto putBack = [](const record::PendingIntent* p) {
-        return p->guard.kind == JournalGuard::Kind::Aside;
+                                    const std::vector<record::PendingIntent>& pending,
+                                    const ScopeVerdicts& verdicts) {
+    std::vector<std::size_t> intents;  // indices into `pending`, the last written first
+    for (std::size_t i = pending.size(); i-- > 0;) intents.push_back(i);
+    auto putBack = [&](std::size_t i) {
+        return pending[i].guard.kind == JournalGuard::Kind::Aside;
     };
-    std::stable_sort(intents.begin(), intents.end(), [&](const auto* a, const auto* b) {
-        if (a->afterLine != b->afterLine) return a->afterLine > b->afterLine;
+    std::stable_sort(intents.begin(), intents.end(), [&](std::size_t a, std::size_t b) {
+        if (pending[a].afterLine != pending[b].afterLine) {
+            return pending[a].afterLine > pending[b].afterLine;
+        }
         return !putBack(a) && putBack(b);
     });
+    auto intentStep = [&](std::size_t i) {
+        return ReplayStep{pending[i].line, pending[i].guard, verdicts.intents[i]};
+    };
     std::vector<ReplayStep> steps;
     steps.reserve(log.lines.size() + intents.size());
     std::size_t next = 0;
     for (std::size_t i = 0; i < log.lines.size(); ++i) {
-        while (next < intents.size() && intents[next]->afterLine >= log.lineNumbers[i]) {
-            steps.push_back({intents[next]->line, intents[next]->guard});
+        while (next < intents.size() && pending[intents[next]].afterLine >= log.lineNumbers[i]) {
+            steps.push_back(intentStep(intents[next]));
             ++next;
         }
-        steps.push_back({log.lines[i], std::nullopt});
+        steps.push_back({log.lines[i], std::nullopt, verdicts.lines[i]});
     }
-    for (; next < intents.size(); ++next)
-        steps.push_back({intents[next]->line, intents[next]->guard});
+    for (; next < intents.size(); ++next) steps.push_back(intentStep(intents[next]));
     return steps;
+}
+
+// What the log and the journal name outside the product's folders is left alone. The console
+// says so once: a crafted log may hold thousands of such lines.
+void ReportOutside(Console& console, const std::vector<ReplayStep>& replay) {
+    const auto outside = [](const ReplayStep& step) { return !step.inScope; };
+    const auto count = std::count_if(replay.begin(), replay.end(), outside);
+    if (count == 0) return;
+    const std::string& first = std::find_if(replay.begin(), replay.end(), outside)->line;
+    console.Write(count == 1 ? "A change that the log or its journal names is outside the "
+                               "product's folders and is left alone: " +
+                                   first + "\n"
+                             : std::to_string(count) +
+                                   " changes that the log or its journal names are outside the "
+                                   "product's folders and are left alone; the first: " +
+                                   first + "\n");
 }
 
 class Replayer {
   public:
     Replayer(WinSystem& sys, Console& console, record::JournalWriter& journal,
-             const record::JournalContents& progress)
-        : sys_(sys), console_(console), journal_(journal), progress_(progress) {}
+             const record::JournalContents& progress, const IntentScope& scope)
+        : sys_(sys), console_(console), journal_(journal), progress_(progress), scope_(scope) {}
 
     // Carries out step `index`; true when it is finished and need not be tried again.
     bool Run(std::size_t index, const ReplayStep& step) {
@@ -218,7 +242,15 @@ class Replayer {
             case LogLineKind::Key:
                 return DeleteRegistryKey(sys_, l.argument);
             case LogLineKind::Directory:
-                return !l.argument.empty() && sys_.RemoveDirectory(l.argument) == ERROR_SUCCESS;
+                if (l.argument.empty()) return false;
+                // One in the system folder was there before unless a file the product counted
+                // in it has just gone with its counter.
+                if (PlaceOf(scope_, l.argument) == Place::SystemFolder &&
+                    std::none_of(removedByCounter_.begin(), removedByCounter_.end(),
+                                 [&](const std::string& f) { return Below(f, l.argument); })) {
+                    return true;
+                }
+                return sys_.RemoveDirectory(l.argument) == ERROR_SUCCESS;
             case LogLineKind::Progman:
                 return RemoveProgmanItem(sys_, console_, l.argument);
             case LogLineKind::None:
@@ -263,6 +295,13 @@ class Replayer {
         if (!count) return DecrementSharedCount(sys_, path);  // nothing to lower; retried
         // A raise that a stopped setup announced but never made is not the product's.
         if (guard && *count != (guard->count ? *guard->count + 1 : 1)) return true;
+        // A file of the system folder goes only when the log says setup counted it. A journal,
+        // which can tell any story, may take back a raise but never the last one: the file
+        // would go with it.
+        if (*count <= 1 && PlaceOf(scope_, path) == Place::SystemFolder &&
+            !LogCounts(scope_, path)) {
+            return true;
+        }
         // An earlier uninstall was stopped around this very step: the counter is lowered again
         // only when it still stands where it stood then (or at 0, whose file is tried again).
         // A journal with a damaged record may have lost the announcement of a lowering that was
@@ -274,7 +313,10 @@ class Replayer {
         }
         // Announced first, so that a stop between the two never lowers it twice.
         if (journal_.Lower(index, *count) != ERROR_SUCCESS) return false;
-        return DecrementSharedCount(sys_, path);
+        bool deleted = false;
+        const bool done = DecrementSharedCount(sys_, path, &deleted);
+        if (deleted) removedByCounter_.emplace_back(path);
+        return done;
     }
 
     bool DeleteFile(const std::optional<JournalGuard>& guard, std::string_view argument) {
@@ -286,8 +328,11 @@ class Replayer {
         if (guard) RemoveTemporariesOf(sys_, file);
         if (!ordinary) {
             // A shared file whose copy a stopped setup made but never counted: nobody else
-            // counts it either, so it goes.
-            if (guard->before == JournalGuard::Before::Missing &&
+            // counts it either, so it goes; but only from the destination. The guard's stamps
+            // can be copied from any file: in the system folder only a counter the log names
+            // removes one.
+            if (PlaceOf(scope_, file) == Place::Destination &&
+                guard->before == JournalGuard::Before::Missing &&
                 MadeByProduct(sys_, *guard, file) && !SharedCount(sys_, file)) {
                 return sys_.DeleteFile(file) == ERROR_SUCCESS;
             }
@@ -309,6 +354,8 @@ class Replayer {
     Console& console_;
     record::JournalWriter& journal_;
     const record::JournalContents& progress_;
+    const IntentScope& scope_;
+    std::vector<std::string> removedByCounter_;  // files this run removed at a zero counter
 };
 
 }  // namespace
@@ -363,9 +410,11 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
             "Counters of shared files that the journal does not name are left as they "
             "are.\n");
     }
+    const std::vector<record::PendingIntent> pending = record::PendingIntents(bytes, progress);
+    const IntentScope scope = IntentScopeFor(sys, logFile, log);
     const std::vector<ReplayStep> replay =
-        ReplayOrder(log, IntentsInScope(sys, console, IntentScopeFor(sys, logFile, log),
-                                        record::PendingIntents(bytes, progress)));
+        ReplayOrder(log, pending, VerdictsOf(sys, scope, log, pending));
+    ReportOutside(console, replay);
 
     // The product's own Uninstall registration (its key, its values, and on NT 3.51 the levels
     // above it that setup made) goes last, just before the log: a product that is half removed
@@ -392,8 +441,9 @@ int RunUninstall(WinSystem& sys, Console& console, const UninstallArguments& arg
         if (isRegistration(step)) order.push_back(&step);
     }
 
-    Replayer replayer(sys, console, journal, progress);
+    Replayer replayer(sys, console, journal, progress, scope);
     for (std::size_t i = 0; i < order.size(); ++i) {
+        if (!order[i]->inScope) continue;
         if (progress.done.count(i)) continue;  // finished by an earlier run
         if (replayer.Run(i, *order[i])) journal.Done(i);
     }

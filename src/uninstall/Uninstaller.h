@@ -36,8 +36,9 @@ UninstallArguments ParseUninstallArguments(const std::vector<std::string>& args)
 int RunUninstall(win::WinSystem& sys, Console& console, const UninstallArguments& args);
 
 // Lowers a shared file's counter; at zero deletes the file and its counter. False when a step
-// failed (the counter could not be read or written, or the file not deleted).
-bool DecrementSharedCount(win::WinSystem& sys, std::string_view path);
+// failed (the counter could not be read or written, or the file not deleted). `deleted`, when
+// given, tells whether the file was there and is gone.
+bool DecrementSharedCount(win::WinSystem& sys, std::string_view path, bool* deleted = nullptr);
 // Deletes the key named by a key line's text ("HKEY_LOCAL_MACHINE SOFTWARE\...\Name"). False
 // when nothing was deleted.
 bool DeleteRegistryKey(win::WinSystem& sys, std::string_view text);

@@ -1,6 +1,6 @@
 // Journals and logs that setup never wrote: crafted, damaged, or symbolic links. After a complete
 // setup of the example product, uninstall must remove the product and nothing else, whatever the
-// journal beside its log says (a damaged one may leave some of the product behind).
+// log and the journal beside it say (a damaged journal may leave some of the product behind).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,12 +41,17 @@ struct Victims {
         const std::string system = sys().GetSystemDirectory();
         systemFile = system + "\\VICTIM.DLL";
         counted = system + "\\OTHER.DLL";
+        countedOnce = system + "\\ONCE.DLL";
+        emptyFolder = system + "\\EMPTY";
         put(systemFile, "a system file");
         put(counted, "another product's library");
+        put(countedOnce, "a library one other product counts");
+        EXPECT_EQ(sys().CreateDirectory(emptyFolder), ERROR_SUCCESS);
         HKey key;
         EXPECT_EQ(sys().RegCreateKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
                   ERROR_SUCCESS);
         sys().RegSetValue(key, counted, RegValue::Dw(2));
+        sys().RegSetValue(key, countedOnce, RegValue::Dw(1));
         sys().RegCloseKey(key);
         EXPECT_EQ(sys().RegCreateKey(HKEY_LOCAL_MACHINE, vendorKey, KEY_ALL_ACCESS, key),
                   ERROR_SUCCESS);
@@ -69,6 +74,10 @@ struct Victims {
         EXPECT_TRUE(Exists(systemFile));
         EXPECT_TRUE(Exists(counted));
         EXPECT_EQ(CountOf(sys(), counted), 2u);
+        EXPECT_TRUE(Exists(countedOnce));
+        EXPECT_EQ(CountOf(sys(), countedOnce), 1u);
+        EXPECT_TRUE(Exists(emptyFolder));
+        EXPECT_TRUE(Exists(sys().GetSystemDirectory()));
         HKey key;
         EXPECT_EQ(sys().RegOpenKey(HKEY_LOCAL_MACHINE, vendorKey, KEY_READ, key), ERROR_SUCCESS);
         sys().RegCloseKey(key);
@@ -78,7 +87,7 @@ struct Victims {
     }
 
     Stage& stage;
-    std::string systemFile, counted, hostWin;
+    std::string systemFile, counted, countedOnce, emptyFolder, hostWin;
     std::filesystem::path hostFile;
     const char* vendorKey = "SOFTWARE\\Other Vendor\\Product";
 };
@@ -174,6 +183,120 @@ TEST(CraftedJournal, RemovesTheProductAndNothingElse) {
         if (std::string_view(c.message) != damaged) {
             EXPECT_EQ(stage.Difference(), "") << out;
         }
+    }
+}
+
+// Appends lines to the product's log, as if setup had written them.
+void AppendToLog(Stage& stage, const std::string& lines) {
+    ASSERT_EQ(stage.sys->WriteFile(DestDirOf(stage.kind) + "\\.UnInst.inf", ToTextMode(lines),
+                                   WinSystem::WriteMode::Append),
+              ERROR_SUCCESS);
+}
+
+std::size_t Occurrences(const std::string& text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// The attack, on every kind of system: after a complete setup, the log and a journal with valid
+// checks name files of the system folder that no product counted (with the guard's stamp copied
+// from the file) or that one other product counts, an empty folder there and the system folder
+// itself, a file and a counter elsewhere on C:, a host file through Z:, a network path and a path
+// that climbs out of the destination. The product goes; all that was there before stays, and the
+// console says so once.
+// (A log line naming a file of the system folder that no product counts, as an ordinary file, is
+// what setup writes on Windows NT for a file it put there first and could not count: it goes.)
+class HostileRecords : public ::testing::TestWithParam<OsKind> {};
+
+TEST_P(HostileRecords, RemoveTheProductAndNothingThatWasThereBefore) {
+    Stage stage(GetParam());
+    Victims v(stage);
+    const std::string otherCounted = "C:\\Other\\SHARED.DLL";
+    v.put(otherCounted, "counted outside the system folder");
+    HKey key;
+    ASSERT_EQ(v.sys().RegOpenKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
+              ERROR_SUCCESS);
+    v.sys().RegSetValue(key, otherCounted, RegValue::Dw(1));
+    v.sys().RegCloseKey(key);
+    stage.Retake();
+    ASSERT_TRUE(stage.Setup());
+
+    const std::string system = stage.sys->GetSystemDirectory();
+    const std::string dest = DestDirOf(stage.kind);
+    // Each line names what it names once: an intent whose line is in the log is not pending.
+    AppendToLog(stage, "file 0 0 " + v.countedOnce + "\nfile 0 0 " + v.hostWin +
+                           "\nfile 0 0 \\\\server\\share\\secret.txt\nfile 0 0 " + dest +
+                           "\\..\\..\\" + v.systemFile.substr(3) + "\ndir " + system + "\ninc " +
+                           otherCounted + "\ndir C:\\Other\n");
+    auto copied = [&](const std::string& path, const char* flags) {
+        return "I 0 copy,new," + StampText(v.sys(), path) + " file " + flags + " " + path + "\n";
+    };
+    AppendToJournal(stage, copied(v.systemFile, "1 1") + "I 0 count,none inc " + v.systemFile +
+                               "\n" + copied(v.countedOnce, "1 1") + "I 0 count,0 inc " +
+                               v.countedOnce + "\nI 0 - dir " + v.emptyFolder + "\n" +
+                               copied(v.hostWin, "1 0"));
+    std::string out;
+    EXPECT_TRUE(stage.Uninstall(nullptr, &out));
+    EXPECT_FALSE(stage.LogExists());
+    v.Check();
+    EXPECT_EQ(CountOf(v.sys(), otherCounted), 1u);
+    EXPECT_EQ(stage.Difference(), "") << out;
+    EXPECT_EQ(Occurrences(out, "outside the product's folders"), 1u) << out;
+    EXPECT_NE(out.find("9 changes that the log or its journal names are outside the product's "
+                       "folders and are left alone"),
+              std::string::npos)
+        << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileRecords, ::testing::Values(OS_NT4, OS_WIN95, OS_NT351),
+                         [](const auto& p) { return std::string(OsKindName(p.param)); });
+
+// In the system folder a file goes only with a counter that the log names and that reaches zero,
+// and a folder only once such a file in it went: what setup writes for a system file that goes
+// into a folder of its own. A folder the log names beside a counter for a file that is not there
+// stays, as does everything while another product still counts the file.
+TEST(SystemFolder, AFileGoesWithItsLastCountAndItsFolderWithIt) {
+    const struct Case {
+        std::optional<Dword> count;
+        bool gone;
+    } cases[] = {{1, true}, {2, false}, {std::nullopt, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count ? std::to_string(*c.count) : "no counter");
+        win::test::ScratchDir dir;
+        auto sys = win::test::NewRoot(dir, OS_NT4);
+        const std::string system = sys->GetSystemDirectory();
+        const std::string lib = system + "\\Demo\\S.DLL";
+        ASSERT_EQ(sys->CreateDirectory("C:\\D"), ERROR_SUCCESS);
+        ASSERT_EQ(sys->CreateDirectory(system + "\\Demo"), ERROR_SUCCESS);
+        ASSERT_EQ(sys->CreateDirectory(system + "\\EMPTY"), ERROR_SUCCESS);
+        ASSERT_EQ(sys->WriteFile(lib, "library", WinSystem::WriteMode::Replace), ERROR_SUCCESS);
+        if (c.count) {
+            HKey key;
+            ASSERT_EQ(sys->RegOpenKey(HKEY_LOCAL_MACHINE, win::kSharedDllsKey, KEY_ALL_ACCESS, key),
+                      ERROR_SUCCESS);
+            sys->RegSetValue(key, lib, RegValue::Dw(*c.count));
+            sys->RegCloseKey(key);
+        }
+        ASSERT_EQ(sys->WriteFile("C:\\D\\.UnInst.inf",
+                                 ToTextMode("Demo\ndir C:\\D\ndir " + system + "\\Demo\ninc " +
+                                            lib + "\nfile 0 1 " + lib + "\ndir " + system +
+                                            "\\EMPTY\ninc " + system + "\\EMPTY\\GHOST.DLL\n"),
+                                 WinSystem::WriteMode::Replace),
+                  ERROR_SUCCESS);
+        test::ScriptedConsole console("y\n\n");
+        UninstallArguments args;
+        args.logPath = "C:\\D\\.UnInst.inf";
+        EXPECT_EQ(RunUninstall(*sys, console, args), kExitDone);
+        EXPECT_EQ(sys->GetFileAttributes(lib) == INVALID_FILE_ATTRIBUTES, c.gone) << console.out;
+        EXPECT_EQ(sys->GetFileAttributes(system + "\\Demo") == INVALID_FILE_ATTRIBUTES, c.gone);
+        EXPECT_NE(sys->GetFileAttributes(system + "\\EMPTY"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(CountOf(*sys, lib),
+                  c.count && *c.count > 1 ? std::optional<Dword>(*c.count - 1) : std::nullopt);
+        EXPECT_EQ(console.out.find("outside the product's folders"), std::string::npos)
+            << console.out;
     }
 }
 

@@ -104,6 +104,32 @@ TEST_P(EndToEnd, InstallAndRemoveTheExampleProduct) {
     EXPECT_EQ(setup::test::Difference(before, after), "");
 }
 
+// A destination typed with a closing backslash: setup writes its paths with a doubled one
+// ("C:\Program Files\Folio Demo\\README.TXT"), which names the same files, and the registered
+// command line names the log so. Uninstall takes them all back.
+TEST_P(EndToEnd, ADestinationWithAClosingBackslash) {
+    const OsKind kind = GetParam();
+    ScratchDir dir;
+    auto sys = NewRoot(dir, kind);
+    setup::test::PrepareProduct(*sys, dir.path() / "product");
+    auto before = Picture(*sys);
+    ForgetWhatStays(*sys, before);
+
+    RecordingSink sink;
+    setup::SetupRun run(*sys, sink);
+    setup::InstallChoices choices;
+    choices.destDir = DestDirOf(kind) + "\\";
+    ASSERT_EQ(run.Run(choices), setup::InstallOutcome::Complete);
+    test::ScriptedConsole console("y\n\n");
+    UninstallArguments args;
+    args.logPath = DestDirOf(kind) + "\\\\.UnInst.inf";
+    EXPECT_EQ(RunUninstall(*sys, console, args), kExitDone);
+    EXPECT_EQ(console.out.find("outside the product's folders"), std::string::npos) << console.out;
+    auto after = Picture(*sys);
+    ForgetWhatStays(*sys, after);
+    EXPECT_EQ(setup::test::Difference(before, after), "") << console.out;
+}
+
 // The programs themselves, started as a user would start them.
 TEST_P(EndToEnd, ThePrograms) {
     const OsKind kind = GetParam();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "FaultInjectingWinSystem.h"
+#include "ProductStage.h"
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
@@ -107,11 +108,13 @@ TEST_P(FaultSweep, InstallationUnderAFault) {
         for (const auto& m : sink.messages) {
             EXPECT_TRUE(IsOwnMessage(m)) << "fault " << n << " (" << op << "): " << m;
         }
-        if (sys->GetFileAttributes(DestDirOf(kind) + "\\.UnInst.inf") != INVALID_FILE_ATTRIBUTES) {
+        std::string log;
+        if (sys->ReadFile(DestDirOf(kind) + "\\.UnInst.inf", log) == ERROR_SUCCESS) {
             Replay(*sys, *sys, kind);
         }
         RootPicture after = Picture(*sys);
         ForgetWhatStays(*sys, after);
+        test::ForgetAnUnloggedSystemLibrary(*sys, log, after);
         RootPicture expected = before;
         ForgetWhatStays(*sys, expected);
         const std::string diff = setup::test::Difference(expected, after);

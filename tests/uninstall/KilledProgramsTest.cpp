@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ProductStage.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "winsys/EmulatedWinSystem.h"
@@ -96,12 +97,20 @@ struct Programs {
         return sys &&
                sys->GetFileAttributes(DestDirOf(kind) + "\\.UnInst.inf") != INVALID_FILE_ATTRIBUTES;
     }
-    std::string Difference() {
+    std::string Log() {
+        std::string error, log;
+        auto sys = EmulatedWinSystem::Open(Root(), kind, error);
+        if (sys) sys->ReadFile(DestDirOf(kind) + "\\.UnInst.inf", log);
+        return log;
+    }
+    // `log`: the log a stopped setup left, as the uninstaller found it.
+    std::string Difference(const std::optional<std::string>& log = std::nullopt) {
         std::string error;
         auto sys = EmulatedWinSystem::Open(Root(), kind, error);
         if (!sys) return error;
         RootPicture after = Picture(*sys);
         ForgetWhatStays(*sys, after);
+        if (log) uninstall::test::ForgetAnUnloggedSystemLibrary(*sys, *log, after);
         std::string diff = setup::test::Difference(before, after);
         // Nothing a killed writer left behind may stay either.
         for (const auto& entry : fs::recursive_directory_iterator(Root())) {
@@ -150,10 +159,11 @@ TEST_P(KilledPrograms, SetupKilledThenUninstalled) {
         Programs p(kind);
         const auto at = whole * i / kKills;
         Finish(p.StartSetup(), at);
+        const std::string log = p.Log();
         if (p.LogExists()) {
             EXPECT_TRUE(Finish(p.StartUninstall()));
         }
-        EXPECT_EQ(p.Difference(), "") << "setup killed after " << at.count() << " us";
+        EXPECT_EQ(p.Difference(log), "") << "setup killed after " << at.count() << " us";
     }
 }
 

@@ -56,6 +56,28 @@ inline void ForgetTheSharedVersion(EmulatedWinSystem& sys, RootPicture& p) {
     if (it != p.files.end()) it->second = "<there>";
 }
 
+// What a stopped setup leaves of the system library when its log never got to it: the copy, and
+// its counter when the raise was made. Only the journal names them, and a journal alone removes no
+// file of the system folder nor takes a counter there to zero (its stamps and counts can be
+// copied from any file): they stay. Forgotten from `p` when `log`, the log as the uninstaller
+// found it, does not name the library.
+inline void ForgetAnUnloggedSystemLibrary(EmulatedWinSystem& sys, std::string_view log,
+                                          RootPicture& p) {
+    const std::string library = sys.GetSystemDirectory() + "\\DEMOSYS.DLL";
+    if (log.find(library) != std::string_view::npos) return;
+    const auto host = sys.HostPath(library);
+    p.files.erase(fs::relative(*host, sys.Root() / "drive_c").string());
+    std::string kept;
+    for (std::size_t start = 0; start < p.registry.size();) {
+        const std::size_t lf = p.registry.find('\n', start);
+        const std::size_t end = lf == std::string::npos ? p.registry.size() : lf + 1;
+        const std::string_view line = std::string_view(p.registry).substr(start, end - start);
+        if (line.find("DEMOSYS.DLL\"=") == std::string_view::npos) kept += line;
+        start = end;
+    }
+    p.registry = kept;
+}
+
 // A root with the example product ready to install, and what it looked like then.
 struct Stage {
     explicit Stage(OsKind k) : kind(k) {
