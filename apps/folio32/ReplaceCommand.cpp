@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "SearchArguments.h"
 #include "find/SiteReplace.h"
+#include "platform/ArgumentText.h"
 #include "platform/CodePage.h"
 #include "site/PageAddress.h"
 
@@ -34,8 +35,7 @@ int RunReplace(const ReplaceOptions& options) {
         return *status;
     }
     std::string error;
-    const std::optional<std::string> text =
-        SearchTextFromUtf8(options.replacement, "replacement", error);
+    const std::optional<std::string> text = ArgumentText(options.replacement, "replacement", error);
     std::optional<Replacement> replacement;
     if (text) replacement = Replacement::Parse(*text, *prepared.pattern, error);
     if (!replacement) {

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "find/SiteSearch.h"
+#include "platform/ArgumentText.h"
 
 namespace folio::cli {
 
@@ -29,7 +30,7 @@ std::optional<int> PrepareSearch(const std::string& name, const SearchArguments&
     const std::optional<unsigned> fields = ParseFieldList(args.in, error);
     if (!fields) return usage(error);
     out.fields = *fields;
-    const std::optional<std::string> pattern = SearchTextFromUtf8(args.pattern, "pattern", error);
+    const std::optional<std::string> pattern = ArgumentText(args.pattern, "pattern", error);
     if (!pattern) return usage(error);
     out.pattern = TextPattern::Compile(*pattern, {args.regex, args.matchCase, args.word}, error);
     if (!out.pattern) return usage(error);

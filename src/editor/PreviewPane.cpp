@@ -1,7 +1,5 @@
 #include "editor/PreviewPane.h"
 
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -21,6 +19,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include "platform/Host.h"
 #include "qt/QtText.h"
 
 namespace folio {
@@ -78,7 +77,7 @@ void SetEngineSwitches() {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     QList<QByteArray> wanted = {"--disable-gpu", "--force-renderer-accessibility"};
     // Chromium's sandbox refuses to start as root.
-    if (geteuid() == 0) {
+    if (os::RunsAsSuperuser()) {
         wanted.append("--no-sandbox");
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }

@@ -35,10 +35,10 @@ struct FindResult {
 // made of.
 bool IsWordByte(unsigned char c);
 
-// A pattern or a replacement typed as UTF-8 (a command line, a text field), as the site's
-// Windows-1252. Nothing, with a message that names `what` and the character (by its number:
-// the message is Windows-1252 too), when it holds a character Windows-1252 cannot hold or is
-// not UTF-8.
+// A pattern or a replacement typed into a text field as UTF-8, as the site's Windows-1252: the
+// check and the words of the same argument on the command line (ArgumentText with `what`).
+// Nothing, with a message that names `what` and the character, when it holds a character
+// Windows-1252 cannot hold or is not UTF-8.
 std::optional<std::string> SearchTextFromUtf8(std::string_view utf8, std::string_view what,
                                               std::string& error);
 

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +70,17 @@ inline constexpr int kMaxNesting = 200;
 // The two pictures every run copies.
 inline constexpr const char* kFixedPictures[] = {"images\\folio32.jpg", "images\\bluerib.gif"};
 
+// The two texts of an object that a run can be given in place of the stored ones.
+enum class NodeField : std::uint8_t { Title, Text };
+
+// A text that a run reads instead of an object's stored title or body text: what the editor's
+// preview shows of the typing not yet stored. The site itself stays as it is.
+struct TextOverlay {
+    const SiteItem* item = nullptr;
+    NodeField field = NodeField::Title;
+    std::string_view text;
+};
+
 // Everything a run reads and reports to. The references must outlive the generator.
 struct GenerateEnv {
     const SiteTree& tree;
@@ -78,6 +90,8 @@ struct GenerateEnv {
     GenerateReporter& reporter;
     MessageSink& messages;
     GeneratorProgram& program;
+    // Texts read in place of the stored ones; a generation has none.
+    std::span<const TextOverlay> overlay = {};
 };
 
 // One step of a compiled template: what the reading of the template file decides once per run,
@@ -143,6 +157,11 @@ class PageGenerator {
     // preview shows. The run must have begun.
     std::string PageBytes(const SiteItem* item);
 
+    // An object's title and body text as the run reads them: the overlay's where it has one
+    // for the object, else the stored ones; empty for no object.
+    std::string_view TitleOf(const SiteItem* item) const { return FieldOf(item, NodeField::Title); }
+    std::string_view TextOf(const SiteItem* item) const { return FieldOf(item, NodeField::Text); }
+
     // Tree helpers.
     std::string GetTag(const SiteItem* item) const { return address_.Tag(item); }
     // The tag appended to `out`: what an expansion builds its strings from, so that no tag is
@@ -203,6 +222,15 @@ class PageGenerator {
 
   private:
     struct Expansion;  // the state of one CreateNode
+
+    std::string_view FieldOf(const SiteItem* item, NodeField field) const {
+        for (const TextOverlay& laid : env_.overlay) {
+            if (laid.item == item && laid.field == field) return laid.text;
+        }
+        const CNode* node = item ? item->Node() : nullptr;
+        if (!node) return {};
+        return field == NodeField::Title ? node->m_strName : node->m_strText;
+    }
 
     static std::string ContentsLabel(std::int32_t kind, int levels, std::string_view page,
                                      std::string_view paragraph, std::string_view link,

@@ -142,17 +142,17 @@ void PageGenerator::Expand(Expansion& x, int index) {
             x.style = node.m_nNameStyle;
             e.clear();
             if ((node.m_nNameStyle & STYLE_FONT_MASK) != FONT_HIDDEN) {
-                AppendConverted(e, node.m_strName, false, true);
+                AppendConverted(e, TitleOf(x.item), false, true);
             }
             break;
         case MACRO_TEXT:
             x.style = node.m_nTextStyle;
             e.clear();
-            AppendConverted(e, node.m_strText, false, true);
+            AppendConverted(e, TextOf(x.item), false, true);
             break;
         case MACRO_LINK: {
             x.style = node.m_nNameStyle;
-            const std::string whole = ConvertText(node.m_strName, false, true);
+            const std::string whole = ConvertText(TitleOf(x.item), false, true);
             // The address follows the last space or line break; the first character does not
             // count as one.
             std::size_t k = whole.size();
@@ -163,13 +163,13 @@ void PageGenerator::Expand(Expansion& x, int index) {
                 e = whole.substr(k);
                 t.m_strExpand[MACRO_TITLE] = (node.m_nNameStyle & STYLE_FONT_MASK) == FONT_HIDDEN
                                                  ? std::string()
-                                                 : ConvertText(node.m_strName, true, true);
+                                                 : ConvertText(TitleOf(x.item), true, true);
             }
             break;
         }
         case MACRO_REFTITLE:
             e.clear();
-            AppendConverted(e, node.m_strName, false, true);
+            AppendConverted(e, TitleOf(x.item), false, true);
             break;
         case MACRO_AUTHOR:
             x.style = 0;
@@ -195,11 +195,11 @@ void PageGenerator::Expand(Expansion& x, int index) {
             if (home) {
                 e.clear();
                 address_.AppendAddress(e, root, "main");
-                t.m_strExpand[nameIndex] = root && root->Node() ? root->Node()->m_strName : "";
+                t.m_strExpand[nameIndex] = TitleOf(root);
             } else {
                 e.clear();
                 AppendTarget(e, parent);
-                t.m_strExpand[nameIndex] = parent->Node() ? parent->Node()->m_strName : "";
+                t.m_strExpand[nameIndex] = TitleOf(parent);
             }
             break;
         }
@@ -207,7 +207,7 @@ void PageGenerator::Expand(Expansion& x, int index) {
             const SiteItem* page = PageOf(x.item);
             e.assign("#");
             AppendTag(e, page);
-            t.m_strExpand[MACRO_UPNAME] = page && page->Node() ? page->Node()->m_strName : "";
+            t.m_strExpand[MACRO_UPNAME] = TitleOf(page);
             break;
         }
         case MACRO_HOMELINKS:
@@ -383,7 +383,7 @@ void PageGenerator::ExpandPicture(Expansion& x, int index) {
     const std::string file = StripPath(picture);
     std::string altText;
     if (!alt) {
-        altText = ConvertText(node.m_strName, node.m_nType == NODE_LINK, true);
+        altText = ConvertText(TitleOf(x.item), node.m_nType == NODE_LINK, true);
         if (accessible_) altText = AltAttributeText(altText);
     } else if (!accessible_) {
         altText = alt;  // buttons and banners are decoration beside their own text

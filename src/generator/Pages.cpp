@@ -282,7 +282,7 @@ void PageGenerator::ExpandLinks(Expansion& x) {
             target.clear();
             AppendTarget(target, child);
             title.clear();
-            AppendConverted(title, NameOf(child), IsKind(child, NODE_LINK), false);
+            AppendConverted(title, TitleOf(child), IsKind(child, NODE_LINK), false);
             if (!subPages || isPage) {
                 const bool bracket = PageOf(child) != item;
                 links += x.table.m_strExpand[MACRO_BULLET];

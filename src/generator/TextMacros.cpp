@@ -158,7 +158,7 @@ void PageGenerator::AppendContentsEntry(std::string& out, const SiteItem* x, std
     out.append(" <A HREF=\"");
     AppendTarget(out, x);
     out.append("\">");
-    AppendConverted(out, NameOf(x), kind == NODE_LINK, false);
+    AppendConverted(out, TitleOf(x), kind == NODE_LINK, false);
     out.append("</A>\n");
 }
 

@@ -119,6 +119,9 @@ std::size_t TerminalColumns(std::FILE* stream);
 
 // This process's id, for names that other processes must not take.
 long ProcessId();
+// Whether this process runs with the superuser's rights (root), where some programs refuse to
+// start as they are. Never on Windows, which has no such user.
+bool RunsAsSuperuser();
 
 // A shared library opened by name (a soname here, a DLL's name on Windows) and left open for the
 // rest of the process, for a facility that few runs use and that costs time to load with the

@@ -202,6 +202,8 @@ std::size_t TerminalColumns(std::FILE* stream) {
 
 long ProcessId() { return static_cast<long>(::getpid()); }
 
+bool RunsAsSuperuser() { return ::geteuid() == 0; }
+
 void* OpenLibrary(const char* name, std::string& error) {
     void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!library) {

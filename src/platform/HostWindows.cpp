@@ -272,6 +272,8 @@ std::size_t TerminalColumns(std::FILE*) { return 80; }
 
 long ProcessId() { return static_cast<long>(::_getpid()); }
 
+bool RunsAsSuperuser() { return false; }
+
 void* OpenLibrary(const char* name, std::string& error) {
     HMODULE library = ::LoadLibraryA(name);
     if (!library) {

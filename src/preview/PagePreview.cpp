@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -60,30 +61,20 @@ void AddLogNotes(std::string_view log, std::vector<std::string>& notes) {
     }
 }
 
-// Puts a draft's texts into its object for the length of a render, and the stored ones back.
-class DraftInPlace {
+// A draft as the texts a run reads in place of its object's stored ones.
+class DraftOverlay {
   public:
-    explicit DraftInPlace(const PreviewDraft* draft)
-        : node_(draft && draft->item ? draft->item->Node() : nullptr) {
-        if (!node_) return;
-        title_ = draft->title;
-        text_ = draft->text;
-        Swap();
+    explicit DraftOverlay(const PreviewDraft* draft) {
+        if (!draft || !draft->item || !draft->item->Node()) return;
+        laid_ = {{{draft->item, NodeField::Title, draft->title},
+                  {draft->item, NodeField::Text, draft->text}}};
+        count_ = laid_.size();
     }
-    ~DraftInPlace() {
-        if (node_) Swap();
-    }
-    DraftInPlace(const DraftInPlace&) = delete;
-    DraftInPlace& operator=(const DraftInPlace&) = delete;
+    std::span<const TextOverlay> Texts() const { return {laid_.data(), count_}; }
 
   private:
-    void Swap() {
-        std::swap(node_->m_strName, title_);
-        std::swap(node_->m_strText, text_);
-    }
-    CNode* node_;
-    std::string title_;
-    std::string text_;
+    std::array<TextOverlay, 2> laid_{};
+    std::size_t count_ = 0;
 };
 
 bool IsPage(const SiteItem* item) {
@@ -97,13 +88,13 @@ PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
     PagePreview out;
     const SiteItem* page = PageGenerator::GetPageItem(current);
     if (!page) return out;
-    const DraftInPlace inPlace(draft);
+    const DraftOverlay overlay(draft);
     NoteSink sink(out.notes);
     GenerateReporter quiet;
     // Image maps are numbered from one in every preview; the program's count stays as it is.
     GeneratorProgram program;
-    PageGenerator gen(
-        {site.tree, site.properties, site.settings, site.files, quiet, sink, program});
+    PageGenerator gen({site.tree, site.properties, site.settings, site.files, quiet, sink, program,
+                       overlay.Texts()});
     gen.BeginRun();
     out.page = page;
     out.fileName = gen.Address().FileName(page);

@@ -42,7 +42,10 @@ class SiteItem {
     SiteItem& operator=(const SiteItem&) = delete;
 
     const std::string& Label() const { return label_; }
-    CNode* Node() const { return node_; }
+    // The object. It is changed only through a SiteItem the caller may change (the document's
+    // commands, a tree being built); a const item reads it.
+    const CNode* Node() const { return node_; }
+    CNode* Node() { return node_; }
     SiteItem* Parent() const { return parent_; }
     SiteItem* FirstChild() const { return first_; }
     SiteItem* LastChild() const { return last_; }

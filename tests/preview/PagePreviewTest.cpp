@@ -123,6 +123,39 @@ TEST_F(PreviewFixture, ADraftShowsWhileTheSiteKeepsItsStoredTexts) {
     EXPECT_EQ(history->Node()->m_strName, "Our history");
 }
 
+// Every place a page reads a title or a text reads the draft: each page shows what it would
+// show with the draft stored, whichever object is drafted, and the site keeps its own texts.
+TEST_F(PreviewFixture, ADraftReadsAsIfStoredWhereverAPageReadsATitleOrText) {
+    Template(".hdr.txt",
+             "[@TAG=!][@TITLE=!][@TEXT=!][@IMAGE=!][@HOME=!][@PARENT=!][@UP=!][@REFTITLE=!]"
+             "[@LINKS=!][@HOMELINKS=!]\n<H1>[IMAGE][TITLE]</H1>[TEXT] [HOMENAME] [PARENTNAME] "
+             "[UPNAME] [REFTITLE]\n<P>[LINKS]</P>[LINKBODY]<P>[HOMELINKS]</P>\n");
+    Template(".pgh.txt",
+             "[@TAG=!][@TITLE=!][@TEXT=!][@PARENT=!][@UP=!][@LINKS=!]\n<A NAME=\"[TAG]\"></A>"
+             "<H2>[TITLE]</H2>[TEXT] [PARENTNAME] [UPNAME]\n[LINKBODY]");
+    Template(".lnk.txt", "[@LINK=!]<A HREF=\"[LINK]\">[TITLE]</A>\n");
+    SiteItem* club = Add(summer, "Club", NODE_LINK, "Club\r\nhttp://example.org/club");
+    SiteItem* results = Add(news, "Results", NODE_PAGE, "Results", "All of them: [$i]");
+
+    for (SiteItem* drafted : {root, history, news, summer, club, results}) {
+        const PreviewDraft draft{drafted, "Drafted\r\nhttp://example.org/draft",
+                                 "Drafted text [$i]"};
+        for (const SiteItem* shown : {root, summer, results}) {
+            const CNode before = *drafted->Node();
+            const PagePreview withDraft = RenderPreview(Site(), shown, &draft);
+            EXPECT_EQ(*drafted->Node(), before);
+
+            drafted->Node()->m_strName = draft.title;
+            drafted->Node()->m_strText = draft.text;
+            const PagePreview stored = RenderPreview(Site(), shown);
+            *drafted->Node() = before;
+            EXPECT_EQ(withDraft.html, stored.html)
+                << "draft of " << drafted->Label() << ", page of " << shown->Label();
+            EXPECT_EQ(withDraft.notes, stored.notes);
+        }
+    }
+}
+
 TEST_F(PreviewFixture, MessagesAndLogLinesBecomeNotesWithoutTheRoutineLines) {
     fs::remove(dir / "templates/Default.pgh.txt");
     const PagePreview p = RenderPreview(Site(), news);
