@@ -26,10 +26,7 @@ class Win32WinSystem final : public WinSystem {
     Win32WinSystem& operator=(const Win32WinSystem&) = delete;
 
     // --- WinSystem (every operation of WinOps.h) -----------------------------------------------
-#define FOLIO_WIN_OVERRIDE(Result, Name, Params, Args) Result Name Params override;
-    FOLIO_WIN_QUERIES(FOLIO_WIN_OVERRIDE)
-    FOLIO_WIN_OPS(FOLIO_WIN_OVERRIDE)
-#undef FOLIO_WIN_OVERRIDE
+    FOLIO_WIN_OVERRIDES
 
     // The names of an open key's subkeys (RegEnumKeyEx), which the installer does not need;
     // tools and tests do.
