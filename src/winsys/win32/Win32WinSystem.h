@@ -2,8 +2,9 @@
 // through the wide functions, with the program's Windows-1252 text converted on the way; the
 // registry, profile files and shell links through the ANSI functions, with the text converted
 // to and from the code page the process runs in; Program Manager through DDEML. This header
-// includes nothing of the system's own: only Win32WinSystem.cpp sees <windows.h>, so its macros
-// (CopyFile, RegOpenKey, ERROR_SUCCESS ...) never reach the rest of the program.
+// includes nothing of the system's own: only the sources beside it see <windows.h> (through
+// Win32Internal.h), so its macros (CopyFile, RegOpenKey, ERROR_SUCCESS ...) never reach the rest
+// of the program.
 #pragma once
 
 #include <memory>
