@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include "winsys/Win32WinSystem.h"
+#include "winsys/win32/Win32WinSystem.h"
 #endif
 
 namespace folio::cli {

@@ -208,6 +208,7 @@ Dword EmulatedWinSystem::Layout(OsKind kind) {
     return SaveState(state);
 }
 
+OsKind EmulatedWinSystem::GetOsKind() { return kind_; }
 std::string EmulatedWinSystem::GetWindowsDirectory() { return WindowsDirOf(kind_); }
 std::string EmulatedWinSystem::GetSystemDirectory() { return SystemDirOf(kind_); }
 

@@ -165,6 +165,8 @@ std::optional<std::string> EmulatedWinSystem::WindowsPath(const fs::path& hostPa
     return out;
 }
 
+std::string EmulatedWinSystem::GetCurrentDirectory() { return cwd_; }
+
 Dword EmulatedWinSystem::SetCurrentDirectory(std::string_view path) {
     const Resolved r = Resolve(path);
     if (const Dword e = ErrorForExisting(r)) return e;

@@ -57,43 +57,8 @@ class EmulatedWinSystem final : public WinSystem {
                                                    MessageSink* sink = nullptr);
     ~EmulatedWinSystem() override;
 
-    // --- WinSystem ------------------------------------------------------------------------------
-    OsKind GetOsKind() override { return kind_; }
-    std::string GetWindowsDirectory() override;
-    std::string GetSystemDirectory() override;
-    std::string GetCurrentDirectory() override { return cwd_; }
-    Dword ExpandEnvironmentStrings(std::string_view text, std::string& out) override;
-    Dword GetFileAttributesEx(std::string_view path, FileInfo& info) override;
-    Dword SetFileAttributes(std::string_view path, Dword attributes) override;
-    Dword CopyFile(std::string_view from, std::string_view to, bool failIfExists) override;
-    Dword DeleteFile(std::string_view path) override;
-    Dword CreateDirectory(std::string_view path) override;
-    Dword RemoveDirectory(std::string_view path) override;
-    Dword FindFiles(std::string_view pattern, std::vector<FindData>& out) override;
-    Dword MoveFile(std::string_view from, std::string_view to) override;
-    Dword MoveFileEx(std::string_view from, std::string_view to, Dword flags) override;
-    Dword ReadFile(std::string_view path, std::string& bytes, Dword flags = 0) override;
-    Dword WriteFile(std::string_view path, std::string_view bytes, WriteMode mode,
-                    Dword flags = 0) override;
-    Dword GetFileVersionInfoSize(std::string_view path, Dword& size) override;
-    Dword GetFileVersionInfo(std::string_view path, std::string& block) override;
-    Dword RegOpenKey(HKey parent, std::string_view path, Dword access, HKey& key) override;
-    Dword RegCreateKey(HKey parent, std::string_view path, Dword access, HKey& key) override;
-    Dword RegCloseKey(HKey key) override;
-    Dword RegQueryValue(HKey key, std::string_view name, RegValue& value,
-                        Dword bufferSize = 0xffffffffu) override;
-    Dword RegSetValue(HKey key, std::string_view name, const RegValue& value) override;
-    Dword RegDeleteKey(HKey key, std::string_view name) override;
-    Dword RegDeleteValue(HKey key, std::string_view name) override;
-    Dword WritePrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view value, std::string_view file) override;
-    Dword CreateShortcut(std::string_view target, std::string_view shortcut,
-                         std::string_view description, std::string_view workingDir) override;
-    Dword DdeConnect(std::string_view service, std::string_view topic, Conversation& conv) override;
-    Dword DdeExecute(Conversation conv, std::string_view command, Dword timeoutMs) override;
-    Dword DdeRequest(Conversation conv, std::string_view item, Dword timeoutMs,
-                     std::string& reply) override;
-    Dword DdeDisconnect(Conversation conv) override;
+    // --- WinSystem (every operation of WinOps.h) -----------------------------------------------
+    FOLIO_WIN_OVERRIDES
 
     // --- the emulation itself -------------------------------------------------------------------
     const std::filesystem::path& Root() const { return root_; }

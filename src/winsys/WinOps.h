@@ -1,9 +1,9 @@
 // The operations of the platform interface, declared once. Each entry reads
 //     X(return type, name, (parameters, with their defaults), (the arguments that forward them))
-// under the contract of the call. WinSystem.h makes the interface's pure virtual functions and
-// the forwarding wrapper from these lists; the fault layer makes its operation bits and their
-// names from FOLIO_WIN_OPS. Types that are members of WinSystem (WriteMode, Conversation) are
-// named as the class sees them.
+// under the contract of the call. WinSystem.h makes the interface's pure virtual functions, the
+// forwarding wrapper and the backends' overrides from these lists; the fault layer makes its
+// operation bits and their names from FOLIO_WIN_OPS. Types that are members of WinSystem
+// (WriteMode, Conversation) are named as the class sees them.
 //
 // Every call that can fail returns the error code the corresponding system call would leave in
 // GetLastError (ERROR_SUCCESS on success); out-parameters are only meaningful on success. Paths

@@ -3,7 +3,8 @@
 // interface's functions below are made from that list.
 //
 // WinSystemWrapper forwards every call to another WinSystem, so that a test double overrides
-// only what it needs.
+// only what it needs. A backend declares every operation with FOLIO_WIN_OVERRIDES and defines
+// each in its own files.
 #pragma once
 
 #include <string>
@@ -52,3 +53,9 @@ class WinSystemWrapper : public WinSystem {
 };
 
 }  // namespace folio::win
+
+// Inside a backend's class: every operation of WinOps.h as an override to be defined.
+#define FOLIO_WIN_OVERRIDE(Result, Name, Params, Args) Result Name Params override;
+#define FOLIO_WIN_OVERRIDES               \
+    FOLIO_WIN_QUERIES(FOLIO_WIN_OVERRIDE) \
+    FOLIO_WIN_OPS(FOLIO_WIN_OVERRIDE)

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "Conformance.h"
-#include "winsys/Win32WinSystem.h"
+#include "winsys/win32/Win32WinSystem.h"
 
 namespace folio::win::conformance {
 

@@ -2,8 +2,9 @@
 // through the wide functions, with the program's Windows-1252 text converted on the way; the
 // registry, profile files and shell links through the ANSI functions, with the text converted
 // to and from the code page the process runs in; Program Manager through DDEML. This header
-// includes nothing of the system's own: only Win32WinSystem.cpp sees <windows.h>, so its macros
-// (CopyFile, RegOpenKey, ERROR_SUCCESS ...) never reach the rest of the program.
+// includes nothing of the system's own: only the sources beside it see <windows.h> (through
+// Win32Internal.h), so its macros (CopyFile, RegOpenKey, ERROR_SUCCESS ...) never reach the rest
+// of the program.
 #pragma once
 
 #include <memory>
@@ -26,10 +27,7 @@ class Win32WinSystem final : public WinSystem {
     Win32WinSystem& operator=(const Win32WinSystem&) = delete;
 
     // --- WinSystem (every operation of WinOps.h) -----------------------------------------------
-#define FOLIO_WIN_OVERRIDE(Result, Name, Params, Args) Result Name Params override;
-    FOLIO_WIN_QUERIES(FOLIO_WIN_OVERRIDE)
-    FOLIO_WIN_OPS(FOLIO_WIN_OVERRIDE)
-#undef FOLIO_WIN_OVERRIDE
+    FOLIO_WIN_OVERRIDES
 
     // The names of an open key's subkeys (RegEnumKeyEx), which the installer does not need;
     // tools and tests do.
