@@ -1,6 +1,6 @@
 // `folio32 convert IN OUT`: reads a site in the format named by IN's extension and writes it in
 // the one named by OUT's. Reading is a load (expired banners are cleared); writing never leaves
-// a half-written OUT.
+// a half-written OUT, and an OUT that is IN is written only while no other program changed it.
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -33,16 +33,25 @@ int RunConvert(const ConvertOptions& options) {
     SiteContents site;
     std::string error;
     const std::int32_t now = SystemClock().Now();
-    if (!LoadSite(options.in, *from, site, now, error)) {
+    const bool inPlace = NamesSameFile(options.in, options.out);
+    SaveChecks checks;
+    if (!LoadSite(options.in, *from, site, now, error,
+                  inPlace ? &checks.expected.emplace() : nullptr)) {
         std::cerr << "folio32 convert: cannot read " << error << '\n';
         return kExitFailed;
     }
 
-    if (!SaveSite(options.out, *to, site, error)) {
-        std::cerr << "folio32 convert: cannot write " << error << '\n';
-        return kExitFailed;
+    switch (SaveSite(options.out, *to, site, checks, error)) {
+        case SaveOutcome::Saved:
+            return kExitOk;
+        case SaveOutcome::FileChanged:
+            std::cerr << "folio32 convert: " << error << '\n';
+            return kExitUsage;
+        case SaveOutcome::Failed:
+            break;
     }
-    return kExitOk;
+    std::cerr << "folio32 convert: cannot write " << error << '\n';
+    return kExitFailed;
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ int RunReplace(const ReplaceOptions& options) {
         }
     }
     PreparedSearch prepared;
-    if (const std::optional<int> status = PrepareSearch("replace", options.search, prepared)) {
+    FileVersion version;
+    if (const std::optional<int> status =
+            PrepareSearch("replace", options.search, prepared, &version)) {
         return *status;
     }
     std::string error;
@@ -66,11 +68,21 @@ int RunReplace(const ReplaceOptions& options) {
 
     ApplyReplacePlan(tree, plan);
     const std::string target = options.output.empty() ? options.search.site : options.output;
-    if (!SaveSite(target, outputFormat.value_or(prepared.format), prepared.site, error)) {
-        std::cerr << command << ": cannot write " << error << '\n';
-        return kExitUsage;
+    SaveChecks checks;
+    // Written back over the site it read: only while no other program changed that file.
+    if (NamesSameFile(target, options.search.site)) checks.expected = version;
+    switch (
+        SaveSite(target, outputFormat.value_or(prepared.format), prepared.site, checks, error)) {
+        case SaveOutcome::Saved:
+            return kExitOk;
+        case SaveOutcome::FileChanged:
+            std::cerr << command << ": " << error << '\n';
+            return kExitUsage;
+        case SaveOutcome::Failed:
+            break;
     }
-    return kExitOk;
+    std::cerr << command << ": cannot write " << error << '\n';
+    return kExitUsage;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void AddSearchArguments(CLI::App& app, SearchArguments& args) {
 }
 
 std::optional<int> PrepareSearch(const std::string& name, const SearchArguments& args,
-                                 PreparedSearch& out) {
+                                 PreparedSearch& out, FileVersion* version) {
     auto usage = [&name](const std::string& message) {
         std::cerr << "folio32 " << name << ": " << message << '\n';
         return kExitUsage;
@@ -35,7 +35,8 @@ std::optional<int> PrepareSearch(const std::string& name, const SearchArguments&
     out.pattern = TextPattern::Compile(*pattern, {args.regex, args.matchCase, args.word}, error);
     if (!out.pattern) return usage(error);
     // The smallest time: nothing is older, so every banner stays as the file has it.
-    if (!LoadSiteArgument(name, args.site, out.site, std::numeric_limits<std::int32_t>::min())) {
+    if (!LoadSiteArgument(name, args.site, out.site, std::numeric_limits<std::int32_t>::min(),
+                          version)) {
         return kExitUsage;
     }
     out.format = *SiteFormatOf(args.site);

@@ -34,9 +34,10 @@ struct PreparedSearch {
 };
 
 // Checks the options, compiles the pattern (the command line is UTF-8) and loads the site as it
-// is stored (no banner expires on the way). On failure the message is printed, prefixed with
-// "folio32 NAME", and the exit status is returned.
+// is stored (no banner expires on the way); `version`, when given, receives the version of its
+// file. On failure the message is printed, prefixed with "folio32 NAME", and the exit status
+// is returned.
 std::optional<int> PrepareSearch(const std::string& name, const SearchArguments& args,
-                                 PreparedSearch& out);
+                                 PreparedSearch& out, FileVersion* version = nullptr);
 
 }  // namespace folio::cli

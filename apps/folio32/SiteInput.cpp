@@ -6,7 +6,7 @@
 namespace folio::cli {
 
 bool LoadSiteArgument(std::string_view command, const std::string& path, SiteContents& site,
-                      std::int32_t now) {
+                      std::int32_t now, FileVersion* version) {
     const std::optional<SiteFormat> format = SiteFormatOf(path);
     if (!format) {
         std::cerr << "folio32 " << command << ": " << UnknownFormatMessage(path) << '\n'
@@ -14,7 +14,7 @@ bool LoadSiteArgument(std::string_view command, const std::string& path, SiteCon
         return false;
     }
     std::string error;
-    if (!LoadSite(path, *format, site, now, error)) {
+    if (!LoadSite(path, *format, site, now, error, version)) {
         std::cerr << "folio32 " << command << ": cannot read " << error << '\n';
         return false;
     }

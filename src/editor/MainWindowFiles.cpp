@@ -48,9 +48,12 @@ bool MainWindow::OpenSite(const fs::path& path) {
 bool MainWindow::TookFile(bool ok, const std::string& error, const fs::path& path) {
     if (!ok) {
         // The readers' and writers' messages are this host's text (UTF-8): its file names and
-        // what the parser quotes of the file. The message box takes the site's code page.
-        messages_.Show(FromQt(QString::fromUtf8(error)), "Folio32", MsgIcon::Exclamation,
-                       MsgButtons::Ok);
+        // what the parser quotes of the file. The message box takes the site's code page. No
+        // message: the user chose not to save, after a question.
+        if (!error.empty()) {
+            messages_.Show(FromQt(QString::fromUtf8(error)), "Folio32", MsgIcon::Exclamation,
+                           MsgButtons::Ok);
+        }
         return false;
     }
     path_ = path;

@@ -190,18 +190,38 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
         target_ = to.is_absolute() ? to : target_.parent_path() / to;
     }
     if (cleanStale_) RemoveStaleTemporaries(target_);
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    // A rename would replace a file that may not be written: refused before a byte is spent.
+    if (os::IsReadOnlyFile(target_)) {
+        error = os::TextOfName(target) + ": the file is read-only; it was not changed";
+        errno = EACCES;
+        return false;
+    }
+    const bool replaces = std::filesystem::is_regular_file(target_, ec);
+    for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
         const std::filesystem::path temp = TemporarySibling(target_);
         // Exclusive: fail rather than reuse a file somebody else created under that name.
-        file_ = os::CreateExclusiveStream(temp);
-        if (file_) {
-            temp_ = temp;
-            return true;
-        }
-        if (errno != EEXIST) break;
+        file_ = os::CreateExclusiveStream(temp, replaces);
+        if (file_) temp_ = temp;
+        if (!file_ && errno != EEXIST) break;
     }
-    error = FileErrorMessage(target, errno);
-    return false;
+    if (!file_) {
+        error = FileErrorMessage(target, errno);
+        return false;
+    }
+    // ENOENT: the file it replaces went meanwhile, and the new one stays private to its owner.
+    const int err = replaces ? os::TakeOwnerAndMode(target_, ::fileno(file_)) : 0;
+    if (err != 0 && err != ENOENT) {
+        error = FileErrorMessage(target, err);
+        Abandon();
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+void AtomicFile::TrackVersion(std::optional<FileVersion> expected) {
+    tracking_ = true;
+    expected_ = expected;
 }
 
 void AtomicFile::Write(const void* data, std::size_t size) {
@@ -209,7 +229,7 @@ void AtomicFile::Write(const void* data, std::size_t size) {
     if (std::fwrite(data, 1, size, file_) != size) errno_ = errno ? errno : EIO;
 }
 
-bool AtomicFile::Commit(std::string& error) {
+bool AtomicFile::Commit(std::string& error, CommitReport* report) {
     if (!file_) {
         error = FileErrorMessage(target_, EBADF);
         return false;
@@ -223,12 +243,42 @@ bool AtomicFile::Commit(std::string& error) {
         Abandon();
         return false;
     }
+    FileVersion written;
+    if (tracking_) {
+        // As late as can be: another program's save between this look and the rename would
+        // still be lost, but not one made while this one wrote. The bytes are read only when
+        // identity, size and time say nothing changed.
+        bool changed = expected_ && os::StampOf(target_) != expected_->stamp;
+        if (expected_ && !changed) {
+            FileVersion now;
+            if (!ReadFileVersion(target_, now, error)) {
+                Abandon();
+                return false;
+            }
+            changed = now != *expected_;
+        }
+        if (changed) {
+            if (report) report->targetChanged = true;
+            error = os::TextOfName(target_) +
+                    ": another program changed the file since it was read or saved here; it "
+                    "was not overwritten";
+            Abandon();
+            return false;
+        }
+        // Of the temporary, which nobody else writes: the rename keeps its identity, size and
+        // time.
+        if (!ReadFileVersion(temp_, written, error)) {
+            Abandon();
+            return false;
+        }
+    }
     if (const int err = os::RenameOver(temp_, target_)) {
         error = FileErrorMessage(target_, err);
         Abandon();
         return false;
     }
     temp_.clear();
+    if (report) report->written = written;
     if (durable_) {
         // The rename itself lives in the folder: flush that too.
         std::filesystem::path folder = target_.parent_path();
@@ -281,7 +331,54 @@ class Fd {
     int fd_;
 };
 
+// A hash of a file's bytes, to tell two states of one file apart: FNV-1a's step taken a word
+// at a time, several times as fast as byte by byte. Each step is a bijection of the state, so
+// two files of one size that differ in one word never hash alike. Blocks other than the last
+// are whole words, so the result does not depend on how the bytes were read.
+std::uint64_t HashBlock(std::string_view bytes, std::uint64_t hash) {
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= bytes.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        hash = (hash ^ word) * kPrime;
+    }
+    for (; at < bytes.size(); ++at) hash = (hash ^ static_cast<unsigned char>(bytes[at])) * kPrime;
+    return hash;
+}
+
 }  // namespace
+
+bool ReadFileVersion(const std::filesystem::path& path, FileVersion& version, std::string& error) {
+    version = {};
+    const os::FileStamp stamp = os::StampOf(path);
+    Fd fd(os::OpenRead(path));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return true;
+        error = FileErrorMessage(path, errno);
+        return false;
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+    char buffer[1 << 16];
+    for (;;) {
+        const long got = ReadFully(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            error = FileErrorMessage(path, errno);
+            return false;
+        }
+        if (got == 0) break;
+        hash = HashBlock({buffer, static_cast<std::size_t>(got)}, hash);
+    }
+    version = {stamp, hash};
+    return true;
+}
+
+bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code errorA, errorB;
+    const std::filesystem::path fullA = std::filesystem::absolute(a, errorA).lexically_normal();
+    const std::filesystem::path fullB = std::filesystem::absolute(b, errorB).lexically_normal();
+    return (!errorA && !errorB && fullA == fullB) || os::SameFile(a, b);
+}
 
 FileComparison CompareFileWith(const std::filesystem::path& path, std::string_view bytes) {
     Fd fd(os::OpenRead(path));

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+
+#include "platform/Host.h"
 
 namespace folio {
 
@@ -26,6 +30,24 @@ bool WriteTextFile(const std::filesystem::path& path, std::string_view text, std
 // Writes `bytes` as they are through an AtomicFile.
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
+// What a file held when this program read or wrote it, to tell whether another program has
+// changed or replaced it since: its identity (device and inode, or volume and file index), size
+// and modification time, and a hash of its bytes for a change that keeps the size and the time
+// (a coarse clock, a tool that sets the time back).
+struct FileVersion {
+    os::FileStamp stamp{};  // all zero: there was no file
+    std::uint64_t hash = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at `path` now (all zero when there is none). False, with `error`
+// naming the file, when it exists but cannot be read. The stamp is taken before the bytes are
+// read: a file that changes meanwhile gets a version that matches it neither before nor after.
+bool ReadFileVersion(const std::filesystem::path& path, FileVersion& version, std::string& error);
+
+// Whether two names name one file: the same path, or two names (links) of one existing file.
+bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // A file written beside its target under a temporary name and renamed over the target by
 // Commit() only when every byte was written. Destroying it uncommitted removes the temporary,
 // so the previous target is never damaged by a failed save. A target that is a symbolic link
@@ -33,6 +55,10 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, s
 // file is easily made again (SetDurable(false), as generated pages are), Commit() flushes the
 // data to the disk before the rename and the folder after it, so that a power loss leaves the
 // old file or the new one, never an empty one.
+//
+// A replaced file keeps its permissions, and its owner and group where this process may give
+// them (the temporary is private to its owner until then). A read-only target is refused by
+// Open(), before anything is written.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -45,10 +71,21 @@ class AtomicFile {
     bool Open(const std::filesystem::path& target, std::string& error);
     void SetDurable(bool durable) { durable_ = durable; }
     void SetCleanStale(bool clean) { cleanStale_ = clean; }
+    // For a file whose version the caller keeps (a site it saves), before the bytes are
+    // written: Commit() replaces the target only while it is still the file of `expected` (not
+    // another program's save since this one read or wrote it; none: whatever is there), and
+    // reports the version of the file it made.
+    void TrackVersion(std::optional<FileVersion> expected);
     // Buffered; a failure is remembered and reported by Commit().
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-    bool Commit(std::string& error);
+
+    // What Commit() found and made, for a file whose version is tracked.
+    struct CommitReport {
+        bool targetChanged = false;  // not the expected file any more: nothing was replaced
+        FileVersion written;         // after a commit: the version of the new file
+    };
+    bool Commit(std::string& error, CommitReport* report = nullptr);
     void Abandon();
 
   private:
@@ -58,6 +95,8 @@ class AtomicFile {
     int errno_ = 0;
     bool durable_ = true;
     bool cleanStale_ = true;
+    bool tracking_ = false;
+    std::optional<FileVersion> expected_;
 };
 
 // How a file compares with the bytes it should hold.

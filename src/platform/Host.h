@@ -50,10 +50,12 @@ int OpenReadNoFollow(const std::filesystem::path& path);
 // Opens for appending, creating the file when it is missing; with `noFollow` a symbolic link
 // fails with ELOOP.
 int OpenAppend(const std::filesystem::path& path, bool noFollow);
-// Creates the file, failing with EEXIST when the name is taken.
-int CreateExclusive(const std::filesystem::path& path);
+// Creates the file, failing with EEXIST when the name is taken. With `ownerOnly` nobody but
+// this user may open it until TakeOwnerAndMode() gives it the mode it is to have: the new copy
+// of a private file is never readable by others on the way.
+int CreateExclusive(const std::filesystem::path& path, bool ownerOnly = false);
 // A stream over a new file made by CreateExclusive(); nullptr with errno on failure.
-std::FILE* CreateExclusiveStream(const std::filesystem::path& path);
+std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOnly = false);
 // std::fopen of a path that may hold any character.
 std::FILE* OpenStream(const std::filesystem::path& path, const char* mode);
 // At most `size` bytes; -1 with errno on failure.
@@ -65,6 +67,16 @@ bool RegularFileSize(int fd, std::uint64_t& size);
 // Gives the file open as `to` the modification time (and on POSIX the mode) of the one open as
 // `from`. 0 or an errno value.
 int CopyModeAndTimes(int from, int to);
+// Whether the file at `path` is one that a save must not replace: a regular file that is
+// read-only (no write permission for anybody, as the read-only attribute of Windows comes out
+// here, or none for this user, or on a read-only file system). False when there is none.
+bool IsReadOnlyFile(const std::filesystem::path& path);
+// Gives the new file open as `fd`, which is to replace the file at `path`, that file's
+// permissions and, where this process may, its owner and group (POSIX; nothing to do on
+// Windows, whose one mode bit is the read-only one that a save refuses). Where the group cannot
+// be kept, the new file gives its own group nothing, rather than the other group's rights.
+// 0 or an errno value.
+int TakeOwnerAndMode(const std::filesystem::path& path, int fd);
 // Flushes the file's data to the disk; false with errno on failure.
 bool SyncFile(int fd);
 // Flushes a folder's entries (a rename in it) to the disk, where the host can.

@@ -40,12 +40,12 @@ int OpenAppend(const std::filesystem::path& path, bool noFollow) {
                   O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0), 0644);
 }
 
-int CreateExclusive(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+int CreateExclusive(const std::filesystem::path& path, bool ownerOnly) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
 }
 
-std::FILE* CreateExclusiveStream(const std::filesystem::path& path) {
-    const int fd = CreateExclusive(path);
+std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOnly) {
+    const int fd = CreateExclusive(path, ownerOnly);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
@@ -79,6 +79,31 @@ int CopyModeAndTimes(int from, int to) {
     if (::fchmod(to, st.st_mode & 07777) != 0) return errno;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     return ::futimens(to, times) != 0 ? errno : 0;
+}
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // No write bit at all is what the read-only attribute becomes here: refused even where
+    // this process could write anything (the superuser).
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    // A rename replaces a file that this user may not write, given a folder it may write: the
+    // file itself is asked.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EROFS);
+}
+
+int TakeOwnerAndMode(const std::filesystem::path& path, int fd) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    mode_t mode = st.st_mode & 07777;
+    // The owner first: a change of owner clears the set-user-ID bits that the mode then puts
+    // back. Only the superuser gives a file away; a member of the group may still keep it.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        mode &= static_cast<mode_t>(~(S_IRWXG | S_ISGID));
+    }
+    return ::fchmod(fd, mode) != 0 ? errno : 0;
 }
 
 int StatOf(const std::filesystem::path& path, HostStat& out) {

@@ -97,13 +97,14 @@ int OpenAppend(const std::filesystem::path& path, bool noFollow) {
                     kPermissions);
 }
 
-int CreateExclusive(const std::filesystem::path& path) {
+// Who may open a file is the folder's access list here, not a mode: `ownerOnly` changes nothing.
+int CreateExclusive(const std::filesystem::path& path, bool /*ownerOnly*/) {
     return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     kPermissions);
 }
 
-std::FILE* CreateExclusiveStream(const std::filesystem::path& path) {
-    const int fd = CreateExclusive(path);
+std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOnly) {
+    const int fd = CreateExclusive(path, ownerOnly);
     if (fd < 0) return nullptr;
     std::FILE* f = ::_fdopen(fd, "wb");
     if (!f) {
@@ -147,6 +148,14 @@ int CopyModeAndTimes(int from, int to) {
     __utimbuf64 times{st.st_atime, st.st_mtime};
     return ::_futime64(to, &times) != 0 ? errno : 0;
 }
+
+bool IsReadOnlyFile(const std::filesystem::path& path) {
+    struct _stat64 st {};
+    return ::_wstat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG &&
+           (st.st_mode & _S_IWRITE) == 0;
+}
+
+int TakeOwnerAndMode(const std::filesystem::path&, int) { return 0; }
 
 int StatOf(const std::filesystem::path& path, HostStat& out) {
     struct _stat64 st {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/CodePage.h"
 #include "platform/Messages.h"
 #include "site/Clock.h"
 #include "site/PageAddress.h"
@@ -73,6 +74,7 @@ bool CFolio32Doc::OnNewDocument() {
     current_ = nullptr;
     tree_.DeleteAll();
     busy_ = false;
+    file_.reset();
     CreateRoot();
     SetModifiedFlag(false);
     return true;
@@ -83,6 +85,7 @@ void CFolio32Doc::ReplaceSite(CDocProperties properties, SiteTree tree, std::str
     steps_.Clear();
     busy_ = true;
     current_ = nullptr;
+    file_.reset();
     properties_ = std::move(properties);
     tree_ = std::move(tree);
     generate_.m_strDestDir = std::move(destDir);
@@ -101,20 +104,40 @@ void CFolio32Doc::ReplaceSite(CDocProperties properties, SiteTree tree, std::str
 bool CFolio32Doc::OnOpenDocument(const std::filesystem::path& path, std::string& error) {
     // Read into a site of its own and take it over only when the whole file was read.
     SiteContents site{properties_, SiteTree{}, generate_.m_strDestDir, generate_.m_strSpare};
-    if (!LoadSite(path, SiteFormatOf(path).value_or(SiteFormat::Fol), site, clock_.Now(), error)) {
+    FileVersion version;
+    if (!LoadSite(path, SiteFormatOf(path).value_or(SiteFormat::Fol), site, clock_.Now(), error,
+                  &version)) {
         return false;
     }
     ReplaceSite(std::move(site.properties), std::move(site.tree), std::move(site.destDir),
                 std::move(site.spare));
+    file_ = SiteFileVersion{path, version};
     return true;
 }
 
 bool CFolio32Doc::OnSaveDocument(const std::filesystem::path& path, std::string& error) {
     UpdateAllViews(nullptr, HINT_STORE);
-    if (!SaveSite(path, SiteFormatOf(path).value_or(SiteFormat::Fol), properties_, tree_,
-                  generate_.m_strDestDir, generate_.m_strSpare, error)) {
-        return false;
+    const SiteFormat format = SiteFormatOf(path).value_or(SiteFormat::Fol);
+    SaveChecks checks;
+    // Another file is the user's choice to replace (Save As asked); this site's own file is
+    // replaced only as it was left here.
+    if (file_ && NamesSameFile(path, file_->path)) checks.expected = file_->version;
+    FileVersion written;
+    SaveOutcome outcome = SaveSite(path, format, properties_, tree_, generate_.m_strDestDir,
+                                   generate_.m_strSpare, checks, error, &written);
+    if (outcome == SaveOutcome::FileChanged) {
+        // The message box shows Windows-1252; a name it cannot show keeps the host's bytes.
+        const std::string name = Utf8ToCp1252(os::Utf8OfPath(path)).value_or(os::TextOfName(path));
+        if (!ui_.ConfirmOverwriteChanged(name, messages_)) {
+            error.clear();
+            return false;
+        }
+        checks.expected.reset();
+        outcome = SaveSite(path, format, properties_, tree_, generate_.m_strDestDir,
+                           generate_.m_strSpare, checks, error, &written);
     }
+    if (outcome != SaveOutcome::Saved) return false;
+    file_ = SiteFileVersion{path, written};
     SetModifiedFlag(false);
     return true;
 }

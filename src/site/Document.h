@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "platform/Messages.h"
 #include "site/Commands.h"
 #include "site/DocProperties.h"
@@ -47,6 +48,18 @@ class DocumentUI {
     }
     static constexpr const char* kDeleteQuestion =
         "Delete the current object and all it's sub-objects?";
+    // The question before a save replaces a file that another program changed since the site
+    // was read from it or saved to it: true to overwrite that program's change. `name` is the
+    // file's name as a message shows it.
+    virtual bool ConfirmOverwriteChanged(std::string_view name, MessageSink& messages) {
+        return messages.Show(ChangedFileQuestion(name), {}, MsgIcon::Exclamation,
+                             MsgButtons::YesNo) == MsgAnswer::Yes;
+    }
+    static std::string ChangedFileQuestion(std::string_view name) {
+        return std::string(name) +
+               " was changed by another program after it was opened or saved here.\n\n"
+               "Overwrite it, losing that program's changes?";
+    }
 };
 
 // The keyboard moves of the selected object: among its siblings (Up, Down), out to follow its
@@ -109,7 +122,10 @@ class CFolio32Doc final : private SiteTreeObserver {
     // Opens a site in the format its name names (.json, else a site document). On failure
     // the open site is untouched and `error` names the file and the place.
     bool OnOpenDocument(const std::filesystem::path& path, std::string& error);
-    // Saves in the format the name names, to a temporary file renamed over `path`.
+    // Saves in the format the name names, to a temporary file renamed over `path`. When `path`
+    // is the file the site was read from or saved to last, and another program changed that
+    // file since, the save asks first (ConfirmOverwriteChanged); false with an empty `error`
+    // when the answer is no.
     bool OnSaveDocument(const std::filesystem::path& path, std::string& error);
     // Takes over a site read elsewhere (a load): the previous tree is deleted, the root becomes
     // current, no step is left to undo.
@@ -216,6 +232,12 @@ class CFolio32Doc final : private SiteTreeObserver {
     DocView* treeView_ = nullptr;
     bool typing_ = false;
     std::function<void()> stepsListener_;
+    // The file the site was read from or saved to last, as it was then: none for a new site.
+    struct SiteFileVersion {
+        std::filesystem::path path;
+        FileVersion version;
+    };
+    std::optional<SiteFileVersion> file_;
 };
 
 }  // namespace folio

@@ -6,6 +6,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/Host.h"
+#include "site/SiteIo.h"
 
 namespace folio {
 namespace {
@@ -361,11 +362,8 @@ bool LoadSiteFile(const std::filesystem::path& path, SiteContents& site, std::in
 bool SaveSiteFile(const std::filesystem::path& path, const CDocProperties& properties,
                   const SiteTree& tree, std::string_view destDir, std::string_view spare,
                   std::string& error) {
-    AtomicFile file;
-    if (!file.Open(path, error)) return false;
-    ArchiveWriter ar([&file](std::string_view block) { file.Write(block); });
-    WriteSite(ar, properties, tree, destDir, spare);
-    return file.Commit(error);
+    return SaveSite(path, SiteFormat::Fol, properties, tree, destDir, spare, {}, error) ==
+           SaveOutcome::Saved;
 }
 
 }  // namespace folio

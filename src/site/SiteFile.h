@@ -80,6 +80,10 @@ class ArchiveWriter {
 
 // The string prefix for a length: 1, 3 or 7 bytes.
 std::string StringPrefix(std::size_t length);
+// The longest string the prefix's 32-bit length field holds. A save checks every string against
+// it first (SiteIo.h): a longer one would be written with a cut length, and the file could not
+// be read again.
+inline constexpr std::uint64_t kMaxFolString = 0xFFFFFFFF;
 
 void WriteProperties(ArchiveWriter& ar, const CDocProperties& p);
 void ReadProperties(ArchiveReader& ar, CDocProperties& p);
@@ -97,7 +101,8 @@ void WriteSite(ArchiveWriter& ar, const CDocProperties& properties, const SiteTr
 // a complete file). Like the original, bytes after the generate settings are ignored.
 void ReadSite(ArchiveReader& ar, SiteContents& site, std::int32_t now);
 
-// File-level helpers: the error message names the file and the byte offset.
+// File-level helpers: the error message names the file and the byte offset. Saving is
+// SaveSite's (SiteIo.h), with its checks.
 bool LoadSiteFile(const std::filesystem::path& path, SiteContents& site, std::int32_t now,
                   std::string& error);
 bool SaveSiteFile(const std::filesystem::path& path, const CDocProperties& properties,

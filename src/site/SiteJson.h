@@ -37,8 +37,12 @@ std::string SiteToJson(const CDocProperties& properties, const SiteTree& tree,
 // -2147483648 to 2147483647") and leaves `site` partly filled, to be thrown away.
 bool SiteFromJson(std::string_view json, SiteContents& site, std::int32_t now, std::string& error);
 
-// File-level helpers; errors name the file. Saving goes through a temporary file, so a failed
-// save leaves the previous file as it was.
+// The longest JSON text the reader takes (simdjson's limit). A save checks the site against it
+// first (SiteIo.h).
+inline constexpr std::uint64_t kMaxJsonText = 0xFFFFFFFF;
+
+// File-level helpers; errors name the file. Saving is SaveSite's (SiteIo.h), with its checks:
+// through a temporary file, so a failed save leaves the previous file as it was.
 bool LoadSiteJsonFile(const std::filesystem::path& path, SiteContents& site, std::int32_t now,
                       std::string& error);
 bool SaveSiteJsonFile(const std::filesystem::path& path, const CDocProperties& properties,

@@ -16,6 +16,7 @@ namespace folio {
 namespace {
 
 namespace od = simdjson::ondemand;
+static_assert(kMaxJsonText == simdjson::SIMDJSON_MAXSIZE_BYTES);
 using json::kExpectArray;
 using json::kExpectObject;
 

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "platform/CodePage.h"
-#include "platform/FileIo.h"
 #include "site/JsonText.h"
+#include "site/SiteIo.h"
 #include "site/SiteJson.h"
 #include "site/SiteRecords.h"
 
@@ -213,11 +213,8 @@ std::string SiteToJson(const CDocProperties& properties, const SiteTree& tree,
 bool SaveSiteJsonFile(const std::filesystem::path& path, const CDocProperties& properties,
                       const SiteTree& tree, std::string_view destDir, std::string_view spare,
                       std::string& error) {
-    AtomicFile file;
-    if (!file.Open(path, error)) return false;
-    WriteSiteJson([&file](std::string_view block) { file.Write(block); }, properties, tree, destDir,
-                  spare);
-    return file.Commit(error);
+    return SaveSite(path, SiteFormat::Json, properties, tree, destDir, spare, {}, error) ==
+           SaveOutcome::Saved;
 }
 
 }  // namespace folio

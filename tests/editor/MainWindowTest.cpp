@@ -715,6 +715,30 @@ TEST_F(MainWindowTest, SaveKeepsWhatWasTypedAndClosingAModifiedSiteAsks) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// Another program saved the site after this window did: Save asks before it overwrites that;
+// No keeps that program's file and this window's changes, Yes saves over it.
+TEST_F(MainWindowTest, SavingOverAFileAnotherProgramChangedAsksFirst) {
+    OpenExample();
+    const fs::path saved = dir / "site.fol";
+    ASSERT_TRUE(window->SaveSite(saved));
+    WriteFile(saved, "another program's site");
+    ASSERT_TRUE(window->Document().RenameItem(window->Document().Tree().Root(), "Home"));
+    QString text;
+    AnswerNextMessageBox(QMessageBox::No, &text);
+    EXPECT_FALSE(window->SaveSite(saved));  // and no message after the answer
+    EXPECT_EQ(text.toStdString(), DocumentUI::ChangedFileQuestion(saved.string()));
+    std::ifstream in(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another program's site");
+    EXPECT_TRUE(window->isWindowModified());
+
+    AnswerNextMessageBox(QMessageBox::Yes, &text);
+    ASSERT_TRUE(window->SaveSite(saved));
+    EXPECT_FALSE(window->isWindowModified());
+    MainWindow other(kShare);
+    ASSERT_TRUE(other.OpenSite(saved));
+    EXPECT_EQ(other.Document().Tree().Root()->Label(), "Home");
+}
+
 TEST_F(MainWindowTest, F6MovesBetweenThePanesAndTheyHaveNames) {
     OpenExample();
     Focus(&window->Tree());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -222,6 +224,144 @@ TEST_F(FileIoTest, ChangedFileWriterFollowsTheFileNotTheHints) {
             EXPECT_EQ(fs::last_write_time(path), stampBefore);
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A replaced file keeps its permissions; a new one gets what the C library would give it.
+TEST_F(FileIoTest, AReplacedFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows file's one mode bit is the read-only attribute";
+#endif
+    for (const fs::perms mode :
+         {fs::perms(0600), fs::perms(0640), fs::perms(0755), fs::perms(0664), fs::perms(0666)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const fs::path path = dir / "site.fol";
+        std::ofstream(path) << "old";
+        fs::permissions(path, mode);
+        std::string error;
+        ASSERT_TRUE(WriteWholeFile(path, "new", error)) << error;
+        EXPECT_EQ(fs::status(path).permissions(), mode);
+        EXPECT_EQ(Slurp(path), "new");
+        fs::remove(path);
+    }
+    std::ofstream(dir / "made by the C library") << "x";
+    std::string error;
+    ASSERT_TRUE(WriteWholeFile(dir / "new.fol", "new", error)) << error;
+    EXPECT_EQ(fs::status(dir / "new.fol").permissions(),
+              fs::status(dir / "made by the C library").permissions());
+}
+
+#ifndef _WIN32
+// Owner and group stay where this process may give them away: only the superuser may.
+TEST_F(FileIoTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives a file to another user";
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {{4321, 4322, 0640}, {0, 4323, 02770}, {4324, 0, 04755}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::filesystem::path path = dir / "site.fol";
+        std::ofstream(path) << "old";
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        std::string error;
+        ASSERT_TRUE(WriteWholeFile(path, "new", error)) << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);  // set-user-ID and set-group-ID too
+        std::filesystem::remove(path);
+    }
+}
+#endif
+
+// A read-only file is refused before anything is written, by the superuser too; the message
+// names the file.
+TEST_F(FileIoTest, AReadOnlyFileIsNotReplaced) {
+    const std::filesystem::path path = dir / "site.fol";
+    std::ofstream(path) << "old";
+    ASSERT_EQ(os::SetWritable(path, false), 0);
+    std::string error;
+    AtomicFile file;
+    EXPECT_FALSE(file.Open(path, error));
+    EXPECT_EQ(error, os::TextOfName(path) + ": the file is read-only; it was not changed");
+    EXPECT_FALSE(WriteWholeFile(path, "new", error));
+    EXPECT_EQ(Slurp(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    ASSERT_EQ(os::SetWritable(path, true), 0);
+    ASSERT_TRUE(WriteWholeFile(path, "new", error)) << error;
+    EXPECT_EQ(Slurp(path), "new");
+}
+
+// A commit that tracks the version replaces the target only while it is the file that was
+// read, and reports the version of the file it made: the one the next read finds.
+TEST_F(FileIoTest, ACommitReplacesOnlyTheFileItExpects) {
+    namespace fs = std::filesystem;
+    const fs::path path = dir / "site.fol";
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // none: no file
+        std::function<void()> otherProgram;
+        bool replaced;
+    } cases[] = {
+        {"nothing happened", "old bytes", [] {}, true},
+        {"nothing happened, and there was no file", std::nullopt, [] {}, true},
+        {"appended to", "old bytes",
+         [&] { std::ofstream(path, std::ios::app | std::ios::binary) << "!"; }, false},
+        {"other bytes of the same size and time", "old bytes",
+         [&] {
+             const auto time = fs::last_write_time(path);
+             std::ofstream(path, std::ios::binary) << "OLD BYTES";
+             fs::last_write_time(path, time);
+         },
+         false},
+        {"the same bytes saved again", "old bytes",
+         [&] {
+             std::ofstream(dir / "theirs", std::ios::binary) << "old bytes";
+             fs::rename(dir / "theirs", path);
+         },
+         false},
+        {"removed", "old bytes", [&] { fs::remove(path); }, false},
+        {"made where there was none", std::nullopt,
+         [&] { std::ofstream(path, std::ios::binary) << "theirs"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) std::ofstream(path, std::ios::binary) << *c.before;
+        std::string error;
+        FileVersion read;
+        ASSERT_TRUE(ReadFileVersion(path, read, error)) << error;
+        AtomicFile file;
+        ASSERT_TRUE(file.Open(path, error)) << error;
+        file.TrackVersion(read);
+        file.Write("new bytes");
+        c.otherProgram();
+        const bool existed = fs::exists(path);
+        const std::string theirs = existed ? Slurp(path) : "";
+        AtomicFile::CommitReport report;
+        EXPECT_EQ(file.Commit(error, &report), c.replaced) << error;
+        EXPECT_EQ(report.targetChanged, !c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(Slurp(path), "new bytes");
+            FileVersion now;
+            ASSERT_TRUE(ReadFileVersion(path, now, error)) << error;
+            EXPECT_EQ(report.written, now);
+        } else {
+            EXPECT_NE(error.find("another program changed the file"), std::string::npos) << error;
+            EXPECT_EQ(fs::exists(path), existed);
+            EXPECT_EQ(existed ? Slurp(path) : "", theirs);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), existed || c.replaced ? 1 : 0);
+        fs::remove(path);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -437,6 +438,75 @@ TEST_F(DocumentTest, SaveAndOpenRestoreTheSiteAndMakeTheRootCurrent) {
     EXPECT_EQ(doc.Current(), doc.Tree().Root()->Node());
     EXPECT_EQ(doc.Tree().Root()->FirstChild()->Label(), "child");
     std::filesystem::remove(path);
+}
+
+// The site's own file (read or saved last) is replaced only as it was left; one that another
+// program changed since is replaced only after asking. A new site's first save, and a save to
+// another file, are the user's choice of file and ask nothing.
+TEST_F(DocumentTest, SavingOverItsFileAfterAnotherProgramChangedItAsksFirst) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "folio32-doc-changed";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path path = dir / "site.fol";
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        bool opened;        // else saved there
+        bool otherProgram;  // writes the file meanwhile
+        MsgAnswer answer;
+        bool saved;
+    } cases[] = {
+        {"saved, unchanged", false, false, MsgAnswer::No, true},
+        {"opened, unchanged", true, false, MsgAnswer::No, true},
+        {"saved, changed, theirs kept", false, true, MsgAnswer::No, false},
+        {"opened, changed, theirs kept", true, true, MsgAnswer::No, false},
+        {"opened, changed, overwritten", true, true, MsgAnswer::Yes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        std::string error;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
+        if (c.opened) {
+            ASSERT_TRUE(doc.OnOpenDocument(path, error)) << error;
+        }
+        if (c.otherProgram) std::ofstream(path, std::ios::binary) << "another program's site";
+        const std::string before = read(path);
+        InsertUnderSelection("mine");
+        EXPECT_TRUE(messages.shown.empty());
+        messages.answer = c.answer;
+        EXPECT_EQ(doc.OnSaveDocument(path, error), c.saved) << error;
+        if (c.otherProgram) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0], DocumentUI::ChangedFileQuestion(path.string()));
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
+        EXPECT_EQ(doc.IsModified(), !c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(error, "");  // the answer was no: nothing to report
+            EXPECT_EQ(read(path), before);
+            continue;
+        }
+        // Saved: the file is the site's own again, and the next save asks nothing.
+        messages.shown.clear();
+        InsertUnderSelection("more");
+        ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
+        EXPECT_TRUE(messages.shown.empty());
+    }
+
+    // Save As over another file, whatever happened to it: the user chose it.
+    const fs::path other = dir / "other.fol";
+    std::ofstream(other, std::ios::binary) << "another file";
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument(other, error)) << error;
+    EXPECT_EQ(messages.shown.size(), 0u);
+    fs::remove_all(dir);
 }
 
 }  // namespace
