@@ -1,7 +1,7 @@
 #include "site/SiteIo.h"
 
 #include "platform/CodePage.h"
-#include "site/PageNames.h"
+#include "site/PageAddress.h"
 #include "site/SiteRecords.h"
 
 namespace folio {
