@@ -30,6 +30,8 @@ bool IsReadError(Dword e) {
 
 bool IsNt(OsKind os) { return os == OS_NT4 || os == OS_NT351; }
 
+constexpr char kNoRoom[] = "The file can not be copied due to insufficient disk space.";
+
 // The fixed file information of a file's version resource; false when it cannot be read.
 bool ReadFixedInfo(WinSystem& sys, std::string_view path, VsFixedFileInfo& info) {
     std::string block;
@@ -228,124 +230,117 @@ StepResult SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
         fileDir_ += sub;
         fileDir_.pop_back();
     }
+    const std::string src = sourceDir_ + "\\" + srcName;
     const auto dest = Compose(fileDir_ + "\\" + name, what);
-    if (!dest || !Compose(sourceDir_ + "\\" + srcName, what)) return StepOutcome::Failed;
+    if (!dest || !Compose(src, what)) return StepOutcome::Failed;
     if (!sub.empty()) {
         // A folder that is there already is not this run's to log, nor to announce: were it
         // announced and the run stopped, the uninstaller would remove it when empty.
         FileStamp unused;
         if (StampOf(sys_, fileDir_, unused) != JournalGuard::Before::Present) {
-            const RunRecord::Intent intent = record_.Intend({}, DirLine(fileDir_));
-            if (intent.result.Stopped()) return intent.result;
-            if (sys_.CreateDirectory(fileDir_) == ERROR_SUCCESS) {
-                if (const StepResult logged = record_.Log(DirLine(fileDir_)); !logged) {
-                    sys_.RemoveDirectory(fileDir_);
-                    return logged;
-                }
-            } else {
-                record_.GiveUp(intent.mark);
-            }
+            bool created = false;
+            const StepResult folder = record_.Change(
+                {DirLine(fileDir_), JournalGuard{}},
+                [&] {
+                    created = sys_.CreateDirectory(fileDir_) == ERROR_SUCCESS;
+                    return created ? StepOutcome::Done : StepOutcome::Failed;
+                },
+                [&] { sys_.RemoveDirectory(fileDir_); });
+            // A folder that cannot be made ends nothing by itself: the copy into it tells what
+            // stands in the way.
+            if (folder.Stopped() || (created && !folder)) return folder;
         }
     }
     if (existingDir_.empty()) existingDir_ = fileDir_;
 
-    const bool existedBefore = IsNt(os_) && (m.shared || m.system) &&
-                               sys_.GetFileAttributes(*dest) != INVALID_FILE_ATTRIBUTES;
+    const bool counted = IsNt(os_) && (m.shared || m.system);
+    const bool existedBefore = counted && sys_.GetFileAttributes(*dest) != INVALID_FILE_ATTRIBUTES;
     // The copy is announced with what tells it apart from what was there: the target's stamp
     // before and the source's, which the copy keeps.
-    const std::string fileLine = FileLine(m.shared, m.system, *dest);
     JournalGuard guard;
     guard.kind = JournalGuard::Kind::Copy;
     guard.before = StampOf(sys_, *dest, guard.old);
     FileStamp source;
-    if (StampOf(sys_, sourceDir_ + "\\" + srcName, source) == JournalGuard::Before::Present) {
-        guard.source = source;
-    }
-    const auto [announced, mark] = record_.Intend(guard, fileLine, true);
-    if (announced.Outcome() == StepOutcome::Failed) {
+    if (StampOf(sys_, src, source) == JournalGuard::Before::Present) guard.source = source;
+    bool copied = false;  // in place now, rather than at the next start
+    const StepResult installed = record_.Change(
         // No room for a line of the journal is no room for the file either.
-        sink_.Show("The file can not be copied due to insufficient disk space.");
-        return StepOutcome::Failed;
-    }
-    if (announced.Stopped()) return announced;
-    CopyAnswer copy = CopyVersioned(0, srcName, name, sourceDir_, fileDir_, existingDir_);
-    if (copy.step.Stopped()) return copy.step;
-    if (copy.bits & VIF_SRCOLD) {
-        record_.GiveUp(mark);
-        return StepOutcome::Kept;  // the installed copy is newer: kept, which is no failure
-    }
-    if (copy.bits & VIF_OUTOFSPACE) {
-        record_.GiveUp(mark);
-        sink_.Show("The file can not be copied due to insufficient disk space.");
-        return StepOutcome::Failed;
-    }
-    if (copy.bits != 0) {
-        copy = CopyVersioned(VIFF_FORCEINSTALL, srcName, name, sourceDir_, fileDir_, existingDir_);
-        if (copy.step.Stopped()) return copy.step;
-    }
-    const Dword r = copy.bits;
-    const bool copied = r == 0;
-    if (r & (VIF_FILEINUSE | VIF_OUTOFMEMORY)) {
-        const std::string src = sourceDir_ + "\\" + srcName;
-        if (IsNt(os_)) {
-            if (sys_.MoveFileEx(src, *dest,
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED |
-                                    MOVEFILE_DELAY_UNTIL_REBOOT) != ERROR_SUCCESS) {
-                sink_.Show("MoveFileEx() failed.");
-            } else {
-                rebootNeeded_ = true;
+        {FileLine(m.shared, m.system, *dest), guard, kNoRoom},
+        [&]() -> RunRecord::Made {
+            CopyAnswer copy = CopyVersioned(0, srcName, name, sourceDir_, fileDir_, existingDir_);
+            if (copy.step.Stopped()) return copy.step;
+            // The installed copy is newer: kept, which is no failure.
+            if (copy.bits & VIF_SRCOLD) return StepOutcome::Kept;
+            if (copy.bits & VIF_OUTOFSPACE) {
+                return {StepOutcome::Failed, [this] { sink_.Show(kNoRoom); }};
             }
-        } else {
-            // The new copy waits beside the target; WININIT.INI renames it at the next start.
-            const auto pending = Compose(*dest + ".tmp", what);
-            if (!pending) {
-                record_.GiveUp(mark);
-                return StepOutcome::Failed;
+            if (copy.bits != 0) {
+                copy = CopyVersioned(VIFF_FORCEINSTALL, srcName, name, sourceDir_, fileDir_,
+                                     existingDir_);
+                if (copy.step.Stopped()) return copy.step;
             }
-            if (sys_.CopyFile(src, *pending, false) != ERROR_SUCCESS ||
-                sys_.WritePrivateProfileString("rename", *dest, *pending, "wininit.ini") !=
-                    ERROR_SUCCESS) {
-                record_.GiveUp(mark);
-                sys_.DeleteFile(*pending);
-                sink_.Show("Failed to schedule the replacement of " + *dest +
-                           " for the next restart.");
-                return StepOutcome::Failed;
+            const Dword r = copy.bits;
+            copied = r == 0;
+            if (r & (VIF_FILEINUSE | VIF_OUTOFMEMORY)) {
+                if (RunRecord::Made scheduled = ScheduleReplacement(src, *dest, what);
+                    !scheduled.result) {
+                    return scheduled;
+                }
+            } else if (r != 0) {
+                return {StepOutcome::Failed, [this, r, src, target = *dest] {
+                            sink_.Show("Failed to install file: " + src + " --> " + target +
+                                       "\r\nFlags = " + VifBitNames(r));
+                        }};
             }
-            rebootNeeded_ = true;
-        }
-    } else if (r != 0) {
-        record_.GiveUp(mark);
-        sink_.Show("Failed to install file: " + sourceDir_ + "\\" + srcName + " --> " + fileDir_ +
-                   "\\" + name + "\r\nFlags = " + VifBitNames(r));
-        return StepOutcome::Failed;
-    }
-
-    int shared = m.shared;
-    int system = m.system;
-    if (IsNt(os_) && (m.shared || m.system)) {
-        const StepResult counted = IncrementSharedCount(*dest);
-        if (counted.Stopped()) {
+            if (counted) {
+                const StepResult raised = IncrementSharedCount(*dest);
+                if (raised.Stopped()) return raised;
+                if (!raised && !existedBefore) {
+                    // Uncounted, the file would be left behind by the uninstaller; nobody else
+                    // can be using a copy that this run put there first, so it is logged as an
+                    // ordinary file.
+                    return RunRecord::Made::LoggedAs(FileLine(0, 0, *dest));
+                }
+            }
+            return StepOutcome::Done;
+        },
+        [&] {
             if (copied) sys_.DeleteFile(*dest);
-            return counted;
-        }
-        if (!counted && !existedBefore) {
-            // Uncounted, the file would be left behind by the uninstaller; nobody else can be
-            // using a copy that this run put there first, so it is logged as an ordinary file.
-            shared = system = 0;
-        }
-    }
-    const std::string logged = FileLine(shared, system, *dest);
-    if (const StepResult written = record_.Log(logged); !written) {
-        if (copied) sys_.DeleteFile(*dest);
-        return written;
-    }
-    if (logged != fileLine) record_.GiveUp(mark);  // logged as an ordinary file after all
+        });
+    if (!installed) return installed;
     if (f.linkKind != 0) {
         // A shortcut that cannot be made is told and no failure of the file.
         if (const StepResult shortcut = InstallShortcut(f, *dest); shortcut.Stopped()) {
             return shortcut;
         }
     }
+    return StepOutcome::Done;
+}
+
+RunRecord::Made SetupRun::ScheduleReplacement(const std::string& src, const std::string& dest,
+                                              std::string_view what) {
+    if (IsNt(os_)) {
+        if (sys_.MoveFileEx(src, dest,
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED |
+                                MOVEFILE_DELAY_UNTIL_REBOOT) != ERROR_SUCCESS) {
+            sink_.Show("MoveFileEx() failed.");
+        } else {
+            rebootNeeded_ = true;
+        }
+        return StepOutcome::Done;
+    }
+    // The new copy waits beside the target; WININIT.INI renames it at the next start.
+    const auto pending = Compose(dest + ".tmp", what);
+    if (!pending) return StepOutcome::Failed;
+    if (sys_.CopyFile(src, *pending, false) != ERROR_SUCCESS ||
+        sys_.WritePrivateProfileString("rename", dest, *pending, "wininit.ini") != ERROR_SUCCESS) {
+        return {StepOutcome::Failed, [this, pending = *pending, dest] {
+                    sys_.DeleteFile(pending);
+                    sink_.Show("Failed to schedule the replacement of " + dest +
+                               " for the next restart.");
+                }};
+    }
+    rebootNeeded_ = true;
     return StepOutcome::Done;
 }
 

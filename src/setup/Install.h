@@ -146,6 +146,10 @@ class SetupRun {
     CopyAnswer CopyVersioned(win::Dword flags, std::string_view srcName, std::string_view destName,
                              std::string_view srcDir, std::string_view destDir,
                              std::string_view curDir);
+    // The installed copy of `dest` is in use: `src` replaces it at the next start. Done when
+    // that is scheduled, and on Windows NT also when it could not be (after a message).
+    RunRecord::Made ScheduleReplacement(const std::string& src, const std::string& dest,
+                                        std::string_view what);
     // The module selection of `choices`; the number of files it selects.
     int SelectModules(const InstallChoices& choices);
     // The files of the selected modules, one step each.

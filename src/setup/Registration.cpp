@@ -71,14 +71,13 @@ StepResult SetupRun::InstallShortcut(const SetupFile& f, const std::string& dest
     JournalGuard guard;
     guard.kind = JournalGuard::Kind::Make;
     guard.before = StampOf(sys_, *shortcut, guard.old);
-    if (const StepResult announced = record_.Intend(guard, FileLine(0, 0, *shortcut)).result;
-        announced.Stopped()) {
-        return announced;
-    }
-    CreateShellLink(dest, *shortcut, script_.productName);
-    const StepResult logged = record_.Log(FileLine(0, 0, *shortcut));
-    if (!logged) sys_.DeleteFile(*shortcut);
-    return logged;
+    return record_.Change(
+        {FileLine(0, 0, *shortcut), guard},
+        [&] {
+            CreateShellLink(dest, *shortcut, script_.productName);
+            return StepOutcome::Done;
+        },
+        [&] { sys_.DeleteFile(*shortcut); });
 }
 
 bool SetupRun::QueryRegistryString(HKey root, std::string_view path, std::string& out) {
@@ -119,28 +118,30 @@ StepResult SetupRun::CreateRegistryKey(HKey root, std::string_view path) {
         } else if (open != ERROR_FILE_NOT_FOUND) {
             return StepOutcome::Failed;
         }
-        const std::string line = KeyLine(RootName(root), sub);
-        std::optional<std::uint64_t> mark;
-        if (open != ERROR_SUCCESS) {
-            const RunRecord::Intent intent = record_.Intend({}, line);
-            if (intent.result.Stopped()) return intent.result;
-            mark = intent.mark;
-        }
-        if (sys_.RegCreateKey(root, sub, KEY_SET_VALUE, key) != ERROR_SUCCESS) {
-            record_.GiveUp(mark);
-            return StepOutcome::Failed;
-        }
-        sys_.RegCloseKey(key);
-        if (const StepResult logged = record_.Log(line); !logged) {
-            // Unrecorded, the key would outlive the uninstaller: take it back.
-            HKey parent;
-            if (open != ERROR_SUCCESS &&
-                sys_.RegOpenKey(root, parentPath, KEY_WRITE, parent) == ERROR_SUCCESS) {
-                sys_.RegDeleteKey(parent, parts[i]);
-                sys_.RegCloseKey(parent);
-            }
-            return logged;
-        }
+        const bool missing = open != ERROR_SUCCESS;
+        RunRecord::Entry entry{KeyLine(RootName(root), sub)};
+        // Only a key this run creates is announced: a stopped run's uninstaller must not take
+        // back one that was there before.
+        if (missing) entry.guard.emplace();
+        const StepResult created = record_.Change(
+            entry,
+            [&] {
+                if (sys_.RegCreateKey(root, sub, KEY_SET_VALUE, key) != ERROR_SUCCESS) {
+                    return StepOutcome::Failed;
+                }
+                sys_.RegCloseKey(key);
+                return StepOutcome::Done;
+            },
+            [&] {
+                // Unrecorded, the key would outlive the uninstaller: take it back.
+                HKey parent;
+                if (missing &&
+                    sys_.RegOpenKey(root, parentPath, KEY_WRITE, parent) == ERROR_SUCCESS) {
+                    sys_.RegDeleteKey(parent, parts[i]);
+                    sys_.RegCloseKey(parent);
+                }
+            });
+        if (!created) return created;
     }
     return StepOutcome::Done;
 }
@@ -150,14 +151,17 @@ StepResult SetupRun::SetRegistryString(HKey root, std::string_view path, std::st
     SplitAtLastBackslash(path, keyPath, name);
     HKey key;
     if (sys_.RegOpenKey(root, keyPath, KEY_WRITE, key) != ERROR_SUCCESS) return StepOutcome::Failed;
-    if (sys_.RegSetValue(key, name, RegValue::Sz(std::string(data))) != ERROR_SUCCESS) {
-        sys_.RegCloseKey(key);
-        return StepOutcome::Failed;
-    }
-    const StepResult logged = record_.Log(KeyLine(RootName(root), path));
-    if (!logged) sys_.RegDeleteValue(key, name);
+    // Not announced: a value goes with its key, which the run logs first.
+    const StepResult set = record_.Change(
+        {KeyLine(RootName(root), path)},
+        [&] {
+            return sys_.RegSetValue(key, name, RegValue::Sz(std::string(data))) == ERROR_SUCCESS
+                       ? StepOutcome::Done
+                       : StepOutcome::Failed;
+        },
+        [&] { sys_.RegDeleteValue(key, name); });
     sys_.RegCloseKey(key);
-    return logged;
+    return set;
 }
 
 StepResult SetupRun::RegisterUninstall() {

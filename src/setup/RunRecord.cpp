@@ -36,11 +36,12 @@ StepResult RunRecord::Log(const std::string& line) {
 }
 
 RunRecord::Intent RunRecord::Intend(const JournalGuard& guard, const std::string& line,
-                                    bool fullDiskFails) {
+                                    const char* fullDisk) {
     if (!log_ || !journal_) return {};  // a single step without a log
     std::uint64_t mark = 0;
     if (const Dword e = journal_->Intend(log_->Size(), guard, line, mark)) {
-        if (fullDiskFails && (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL)) {
+        if (fullDisk && (e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL)) {
+            sink_.Show(fullDisk);
             return {StepOutcome::Failed, std::nullopt};
         }
         return {Stop(journal_->Path(), e), std::nullopt};

@@ -24,30 +24,28 @@ StepResult SetupRun::IncrementSharedCount(std::string_view path) {
     JournalGuard guard;
     guard.kind = JournalGuard::Kind::Count;
     if (hadValue) guard.count = old.AsDword();
-    const RunRecord::Intent intent = record_.Intend(guard, CounterLine(path));
-    if (intent.result.Stopped()) {
-        sys_.RegCloseKey(key);
-        return intent.result;
-    }
-    const bool written = sys_.RegSetValue(key, path, RegValue::Dw(count)) == ERROR_SUCCESS;
-    if (!written) {
-        // An "inc" line without a counter would leave the file behind at uninstall time.
-        record_.GiveUp(intent.mark);
-        sink_.Show("Failed to increment the registery counter for this shared file.");
-        sys_.RegCloseKey(key);
-        return StepOutcome::Failed;
-    }
-    const StepResult logged = record_.Log(CounterLine(path));
-    if (!logged) {
-        // The raise cannot be recorded: undo it.
-        if (hadValue) {
-            sys_.RegSetValue(key, path, old);
-        } else {
-            sys_.RegDeleteValue(key, path);
-        }
-    }
+    const StepResult raised = record_.Change(
+        {CounterLine(path), guard},
+        [&]() -> RunRecord::Made {
+            if (sys_.RegSetValue(key, path, RegValue::Dw(count)) == ERROR_SUCCESS) {
+                return StepOutcome::Done;
+            }
+            // An "inc" line without a counter would leave the file behind at uninstall time.
+            return {
+                StepOutcome::Failed, [this] {
+                    sink_.Show("Failed to increment the registery counter for this shared file.");
+                }};
+        },
+        [&] {
+            // The raise cannot be recorded: undo it.
+            if (hadValue) {
+                sys_.RegSetValue(key, path, old);
+            } else {
+                sys_.RegDeleteValue(key, path);
+            }
+        });
     sys_.RegCloseKey(key);
-    return logged;
+    return raised;
 }
 
 }  // namespace folio::setup
