@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
@@ -12,13 +11,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
 
+#include "editor/PreviewEngine.h"
 #include "platform/Host.h"
 #include "qt/QtText.h"
 
@@ -30,6 +24,8 @@ namespace {
 
 constexpr char kScheme[] = "folio";
 constexpr char kHost[] = "site";
+// The engine's module, by the file name the build gives it.
+constexpr char kEngineModule[] = FOLIO32_PREVIEW_ENGINE_MODULE;
 constexpr int kTypingPause = 300;  // ms
 // The notes list shows this many lines before it scrolls.
 constexpr int kNoteLines = 4;
@@ -92,93 +88,7 @@ void SetEngineSwitches() {
 void PrepareWebEngine() {
     SetEngineSwitches();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QWebEngineUrlScheme scheme(kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
 }
-
-// Serves the page and its pictures to the engine from the pane.
-class PreviewPane::SchemeHandler final : public QWebEngineUrlSchemeHandler {
-  public:
-    SchemeHandler(PreviewPane& pane, QObject* parent)
-        : QWebEngineUrlSchemeHandler(parent), pane_(pane) {}
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
-        QByteArray mime;
-        const QUrl url = job->requestUrl();
-        std::optional<QByteArray> bytes;
-        if (url.host() == QLatin1String(kHost)) bytes = pane_.Serve(url.path(), mime);
-        if (!bytes) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(*bytes);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(mime, buffer);
-    }
-
-  private:
-    PreviewPane& pane_;
-};
-
-// Stands in for a new window: hands its first navigation to the pane and goes.
-class LinkCatcher final : public QWebEnginePage {
-  public:
-    LinkCatcher(QWebEngineProfile* profile, PreviewPane& pane)
-        : QWebEnginePage(profile, &pane), pane_(pane) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (!done_) pane_.FollowLink(url);
-        done_ = true;
-        deleteLater();
-        return false;
-    }
-
-  private:
-    PreviewPane& pane_;
-    bool done_ = false;
-};
-
-// Lets through only the pane's own loads; links go to the pane, which decides.
-class PreviewPane::Page final : public QWebEnginePage {
-  public:
-    Page(QWebEngineProfile* profile, PreviewPane& pane)
-        : QWebEnginePage(profile, &pane), pane_(pane) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
-        const bool ours = url.scheme() == QLatin1String(kScheme);
-        switch (type) {
-            case NavigationTypeTyped:  // the pane's own load
-                return true;
-            case NavigationTypeLinkClicked:
-                if (mainFrame) pane_.FollowLink(url);
-                return false;
-            case NavigationTypeReload:
-            case NavigationTypeOther:
-                return ours && !mainFrame;
-            default:  // forms, history, redirects: nothing leaves the site
-                return false;
-        }
-    }
-    // A link meant for a new window is followed like any other; no window opens.
-    QWebEnginePage* createWindow(WebWindowType) override {
-        return new LinkCatcher(profile(), pane_);
-    }
-    // The page's scripts show nothing and print nothing.
-    void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
-        return false;
-    }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
-
-  private:
-    PreviewPane& pane_;
-};
 
 PreviewPane::PreviewPane(CFolio32Doc& document, Hooks hooks, QWidget* parent)
     : QWidget(parent), document_(document), hooks_(std::move(hooks)) {
@@ -219,10 +129,10 @@ PreviewPane::PreviewPane(CFolio32Doc& document, Hooks hooks, QWidget* parent)
 
 PreviewPane::~PreviewPane() {
     document_.RemoveView(this);
-    // The page goes before the profile it uses.
-    delete view_;
-    delete page_;
+    engine_.reset();
 }
+
+QWebEngineView* PreviewPane::View() const { return engine_ ? engine_->View() : nullptr; }
 
 void PreviewPane::SetOpenAction(QAction* action) {
     openButton_->setDefaultAction(action);
@@ -250,36 +160,45 @@ void PreviewPane::Typed() { typing_.start(); }
 
 void PreviewPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (view_) {
+    if (engine_) {
         if (stale_) refresh_.start();
         return;
     }
     // The engine starts once the window has painted: a window that opens with the pane shown
     // does not wait for it.
     QTimer::singleShot(0, this, [this] {
-        if (!view_) CreateView();
+        if (!engine_ && engineError_.empty()) CreateView();
         Render();
     });
 }
 
 void PreviewPane::CreateView() {
     SetEngineSwitches();
-    profile_ = new QWebEngineProfile(this);  // off the record: nothing is kept on disk
-    handler_ = new SchemeHandler(*this, this);
-    profile_->installUrlSchemeHandler(kScheme, handler_);
-    page_ = new Page(profile_, *this);
-    view_ = new QWebEngineView(this);
-    view_->setPage(page_);
-    view_->setAccessibleName(QStringLiteral("Page preview"));
-    view_->setFocusPolicy(Qt::StrongFocus);
-    connect(page_, &QWebEnginePage::loadFinished, this, &PreviewPane::Loaded);
-    layout_->insertWidget(1, view_, 1);
-    setFocusProxy(view_);
+    // The module lies beside the program (the build's bin folder, the installed libexec one).
+    const std::string module =
+        (QCoreApplication::applicationDirPath() + QChar('/') + QLatin1String(kEngineModule))
+            .toStdString();
+    void* library = os::OpenLibrary(module.c_str(), engineError_);
+    const auto make = library ? reinterpret_cast<MakePreviewEngineFunction>(
+                                    os::LibrarySymbol(library, kMakePreviewEngine))
+                              : nullptr;
+    if (!make) {
+        if (engineError_.empty()) engineError_ = module + ": no " + kMakePreviewEngine;
+        engineError_ = "The preview cannot start: " + engineError_;
+        ShowNotes();
+        return;
+    }
+    engine_.reset(make(*this, this, kScheme));
+    QWidget* view = engine_->Widget();
+    view->setAccessibleName(QStringLiteral("Page preview"));
+    view->setFocusPolicy(Qt::StrongFocus);
+    layout_->insertWidget(1, view, 1);
+    setFocusProxy(view);
 }
 
 void PreviewPane::Render() {
     typing_.stop();
-    if (!view_ || !isVisible()) {
+    if (!engine_ || !isVisible()) {
         stale_ = true;
         return;
     }
@@ -291,20 +210,22 @@ void PreviewPane::Render() {
     ++renders_;
     ShowNotes();
     title_->setText(ToQt(shown_.fileName));
-    if (!loadedFile_.empty()) scrolls_[loadedFile_] = page_->scrollPosition();
+    if (!loadedFile_.empty()) scrolls_[loadedFile_] = engine_->ScrollPosition();
     // A new object scrolls to its anchor; the same one stays where the reader left it.
     scrollToAnchor_ = current != lastCurrent_ ? shown_.anchor : std::string();
     lastCurrent_ = current;
     if (!shown_.page) {
         loadedFile_.clear();
-        page_->setHtml(QStringLiteral("<p>No page holds this object.</p>"));
+        engine_->ShowHtml(QStringLiteral("<p>No page holds this object.</p>"));
         return;
     }
     loadedFile_ = shown_.fileName;
-    page_->load(PageUrl(shown_.fileName));
+    engine_->Load(PageUrl(shown_.fileName));
 }
 
-std::optional<QByteArray> PreviewPane::Serve(const QString& path, QByteArray& mime) {
+std::optional<QByteArray> PreviewPane::Serve(const QUrl& url, QByteArray& mime) {
+    if (url.host() != QLatin1String(kHost)) return std::nullopt;
+    const QString path = url.path();
     const std::string name = FromQt(path.mid(1));
     if (shown_.page && name == shown_.fileName) {
         mime = "text/html";
@@ -329,8 +250,7 @@ void PreviewPane::Loaded(bool) {
     } else if (const auto it = scrolls_.find(loadedFile_); it != scrolls_.end()) {
         script = QStringLiteral("window.scrollTo(%1, %2);").arg(it->second.x()).arg(it->second.y());
     }
-    page_->runJavaScript(script + QStringLiteral("0;"),
-                         [this](const QVariant&) { emit PageShown(); });
+    engine_->RunScript(script + QStringLiteral("0;"), [this] { emit PageShown(); });
 }
 
 void PreviewPane::FollowLink(const QUrl& url) {
@@ -365,6 +285,8 @@ void PreviewPane::ShowNotes() {
     notes_->clear();
     for (const std::string& note : shown_.notes) notes_->addItem(ToQt(note));
     for (const std::string& note : browserNotes_) notes_->addItem(ToQt(note));
+    // The loader's words and the module's path are the system's text, not the site's.
+    if (!engineError_.empty()) notes_->addItem(QString::fromStdString(engineError_));
     const bool any = notes_->count() > 0;
     notes_->setVisible(any);
     notesLabel_->setVisible(any);

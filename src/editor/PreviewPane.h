@@ -3,8 +3,8 @@
 // "folio:" scheme, so nothing is written for it. It follows the store points and, 300 ms after
 // typing stops, the typed texts; it keeps each page's scroll position and scrolls to the
 // anchor of a paragraph. A link of the site selects its object, an Internet address opens in
-// the desktop's browser, and nothing navigates the pane away from the site. The engine starts
-// the first time the pane is shown.
+// the desktop's browser, and nothing navigates the pane away from the site. The engine is a
+// module of its own (PreviewEngine.h), opened and started the first time the pane is shown.
 #pragma once
 
 #include <QPointF>
@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "editor/PreviewEngine.h"
 #include "generator/Generator.h"
 #include "preview/PagePreview.h"
 #include "site/Document.h"
@@ -27,16 +29,16 @@ class QToolButton;
 class QAction;
 class QVBoxLayout;
 class QWebEngineView;
-class QWebEngineProfile;
 
 namespace folio {
 
-// What the engine needs before the application object exists: the "folio:" scheme, shared
-// OpenGL contexts, and the Chromium switches for software rendering, the accessibility tree
-// for screen readers, and no sandbox when running as root (where it cannot start).
+// What the engine needs before the application object exists: shared OpenGL contexts, and the
+// Chromium switches for software rendering, the accessibility tree for screen readers, and no
+// sandbox when running as root (where it cannot start). The "folio:" scheme is registered when
+// the engine's module is opened.
 void PrepareWebEngine();
 
-class PreviewPane final : public QWidget, public DocView {
+class PreviewPane final : public QWidget, public DocView, private PreviewEngineHost {
     Q_OBJECT
   public:
     // What the pane asks its window for.
@@ -67,13 +69,13 @@ class PreviewPane final : public QWidget, public DocView {
 
     // Follows a link of the shown page: selects its object when it is one of the site's, opens
     // an Internet address in the desktop's browser.
-    void FollowLink(const QUrl& url);
+    void FollowLink(const QUrl& url) override;
 
     // What the pane shows: the last render, how many there were, the view (null until the pane
     // is first shown), the bytes the engine was last served for the page.
     const PagePreview& Shown() const { return shown_; }
     int Renders() const { return renders_; }
-    QWebEngineView* View() const { return view_; }
+    QWebEngineView* View() const;
     const QByteArray& ServedPage() const { return served_; }
     QListWidget* Notes() const { return notes_; }
 
@@ -90,16 +92,14 @@ class PreviewPane final : public QWidget, public DocView {
     void showEvent(QShowEvent* event) override;
 
   private:
-    class SchemeHandler;
-    class Page;
-
+    // Opens the engine's module and makes the view; on failure the notes say why.
     void CreateView();
     void Render();
-    void Loaded(bool ok);
+    void Loaded(bool ok) override;
     void ShowNotes();
     PreviewSite Site(const GenFiles& files) const;
-    // The bytes the scheme serves for a path of the pane's address, or nothing.
-    std::optional<QByteArray> Serve(const QString& path, QByteArray& mime);
+    // The bytes the scheme serves for an address of the pane, or nothing.
+    std::optional<QByteArray> Serve(const QUrl& url, QByteArray& mime) override;
 
     CFolio32Doc& document_;
     Hooks hooks_;
@@ -108,10 +108,8 @@ class PreviewPane final : public QWidget, public DocView {
     QToolButton* openButton_ = nullptr;
     QLabel* notesLabel_ = nullptr;
     QListWidget* notes_ = nullptr;
-    QWebEngineProfile* profile_ = nullptr;
-    SchemeHandler* handler_ = nullptr;
-    Page* page_ = nullptr;
-    QWebEngineView* view_ = nullptr;
+    std::unique_ptr<PreviewEngine> engine_;  // null until the pane is first shown
+    std::string engineError_;                // why the engine's module could not be opened
     QTimer typing_;
     QTimer refresh_;
     PagePreview shown_;
