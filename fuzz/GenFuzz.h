@@ -19,13 +19,13 @@ class MemoryFiles final : public GenFiles {
   public:
     void Put(std::string_view path, std::string bytes) { files_[Key(path)] = std::move(bytes); }
 
-    bool ReadText(std::string_view path, std::string& out) const override {
+    bool LoadText(std::string_view path, std::string& out) const override {
         const auto it = files_.find(Key(path));
         if (it == files_.end()) return false;
         out = FromTextMode(it->second);
         return true;
     }
-    bool ReadPrefix(std::string_view path, std::size_t count, std::string& out) const override {
+    bool LoadPrefix(std::string_view path, std::size_t count, std::string& out) const override {
         const auto it = files_.find(Key(path));
         if (it == files_.end()) return false;
         out = it->second.substr(0, count);

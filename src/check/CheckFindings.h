@@ -20,6 +20,7 @@ enum class CheckLevel : std::uint8_t { Error, Warning };
     X(BrokenLink, "broken-link", Error)                  \
     X(MissingTemplate, "missing-template", Error)        \
     X(MissingPicture, "missing-picture", Error)          \
+    X(RefusedName, "refused-name", Error)                \
     X(BadImageMapLine, "bad-image-map-line", Warning)    \
     X(BannerExpired, "banner-expired", Warning)          \
     X(BannerExpiring, "banner-expiring", Warning)        \

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "check/CheckHelpers.h"
+#include "site/ResourceNames.h"
 
 namespace folio {
 
@@ -89,6 +90,10 @@ void ExpansionCheck::Expand(const SiteItem* item, int level, int depth) {
     const CheckedTemplate* t = TemplateOf(*node);
     if (!t) {
         const std::string fileName = TemplateFileName(*node);
+        if (Refused(item, "template", fileName, "shows \"Unable to open template file: ",
+                    "\" and leaves the object's text out")) {
+            return;
+        }
         Add(item, CheckKind::MissingTemplate,
             "no template " + fileName +
                 " in the resource folder; generation shows \"Unable to open template "
@@ -126,8 +131,10 @@ void ExpansionCheck::Picture(const SiteItem* item, const CNode& node, int index,
                              const MacroPicture& p) {
     if (p.kind != MacroPicture::File) return;
     std::string shown = p.path;
+    // A refused map is not read: LookFor reports its name.
     if (index != MACRO_LINE && index != MACRO_BGIMAGE && index != MACRO_BULLET &&
-        shown.size() >= 4 && EndsWithNoCase(shown, ".map")) {
+        shown.size() >= 4 && EndsWithNoCase(shown, ".map") &&
+        FindResourceNameFault(shown) == ResourceNameFault::None) {
         shown = MapPicture(item, p.path);
     }
     LookFor(shown, item);
@@ -187,6 +194,9 @@ void ExpansionCheck::LookFor(const std::string& path, const SiteItem* item) {
     }
     recentlyLooked_[recentNext_++ % recentlyLooked_.size()] = path;
     if (!looked_.insert(path).second) return;
+    if (Refused(item, "picture", path, "refers to it and logs \"Unable to open ", " for read.\"")) {
+        return;
+    }
     const std::optional<std::filesystem::path> found = files_.FindForRead(path);
     std::error_code ec;
     if (found && !std::filesystem::is_directory(*found, ec)) return;
@@ -195,6 +205,17 @@ void ExpansionCheck::LookFor(const std::string& path, const SiteItem* item) {
             " is not in the resource folder (looked up without regard to case); "
             "generation refers to it and logs \"Unable to open " +
             path + " for read.\"");
+}
+
+bool ExpansionCheck::Refused(const SiteItem* item, const char* what, const std::string& path,
+                             std::string_view before, std::string_view after) {
+    const ResourceNameFault fault = FindResourceNameFault(path);
+    if (fault == ResourceNameFault::None) return false;
+    std::string message = std::string("the ") + what + " " + RefusedResourceNameText(path, fault);
+    message.append("; generation reads nothing, ").append(before);
+    message.append(ShownResourceName(path)).append(after);
+    Add(item, CheckKind::RefusedName, std::move(message));
+    return true;
 }
 
 void ExpansionCheck::MissingAlt(const SiteItem* item, const CNode& node, int index,

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -54,6 +55,10 @@ class ExpansionCheck {
     void Picture(const SiteItem* item, const CNode& node, int index, const MacroPicture& p);
     std::string MapPicture(const SiteItem* item, const std::string& path);
     void MissingAlt(const SiteItem* item, const CNode& node, int index, const MacroPicture& p);
+    // A name the resource name rule refuses: a finding that says why, and what generation does
+    // instead (`before` and `after` the name). False for a name the rule lets pass.
+    bool Refused(const SiteItem* item, const char* what, const std::string& path,
+                 std::string_view before, std::string_view after);
 
     const CDocProperties& properties_;
     const GenFiles& files_;

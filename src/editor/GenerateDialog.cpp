@@ -184,7 +184,8 @@ void GenerateDialog::Browse() {
     chooser.setOption(QFileDialog::ShowDirsOnly);
     chooser.setOption(QFileDialog::DontUseNativeDialog);
     const GenFiles files(resources_);
-    if (const std::optional<std::filesystem::path> now = files.FindForRead(FromQt(dest_->text()))) {
+    if (const std::optional<std::filesystem::path> now =
+            files.FindDestination(FromQt(dest_->text()))) {
         chooser.setDirectory(QString::fromStdString(now->string()));
     }
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;

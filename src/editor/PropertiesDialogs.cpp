@@ -232,25 +232,25 @@ DocPropertiesDialog::DocPropertiesDialog(CDocProperties& record,
 
 bool DocPropertiesDialog::Store() {
     record_.m_strAuthor = FromQt(author_->text());
-    record_.m_strBgBitmap = StoreComboString(bgBitmap_);
+    if (!StoreResourceName(bgBitmap_, record_.m_strBgBitmap)) return false;
     record_.m_strEmail = FromQt(email_->text());
     // Any integer: the document dialog checks no range.
     const std::optional<std::int32_t> days = ParseDialogInteger(FromQt(expire_->text()));
     if (!days) return Refuse(expire_, kIntegerMessage);
     record_.m_nExpireDays = *days;
-    record_.m_strImage = StoreComboString(image_);
-    record_.m_strLineImage = StoreComboString(lineImage_);
+    if (!StoreResourceName(image_, record_.m_strImage)) return false;
+    if (!StoreResourceName(lineImage_, record_.m_strLineImage)) return false;
     record_.m_bNew = StoreFlag(new_);
     record_.m_bUpdated = StoreFlag(updated_);
     record_.m_bConstruction = StoreFlag(construction_);
-    record_.m_strHomeButton = StoreComboString(homeButton_);
-    record_.m_strTemplate = StoreComboString(template_);
-    record_.m_strBackButton = StoreComboString(backButton_);
-    record_.m_strLinkBullet = StoreComboString(linkBullet_);
-    record_.m_strUpButton = StoreComboString(upButton_);
-    record_.m_strConstructionImage = StoreComboString(constructionImage_);
-    record_.m_strNewImage = StoreComboString(newImage_);
-    record_.m_strUpdatedImage = StoreComboString(updatedImage_);
+    if (!StoreResourceName(homeButton_, record_.m_strHomeButton)) return false;
+    if (!StoreResourceName(template_, record_.m_strTemplate)) return false;
+    if (!StoreResourceName(backButton_, record_.m_strBackButton)) return false;
+    if (!StoreResourceName(linkBullet_, record_.m_strLinkBullet)) return false;
+    if (!StoreResourceName(upButton_, record_.m_strUpButton)) return false;
+    if (!StoreResourceName(constructionImage_, record_.m_strConstructionImage)) return false;
+    if (!StoreResourceName(newImage_, record_.m_strNewImage)) return false;
+    if (!StoreResourceName(updatedImage_, record_.m_strUpdatedImage)) return false;
     return true;
 }
 
@@ -335,16 +335,16 @@ ObjectPropertiesDialog::ObjectPropertiesDialog(CDocInfo& record, CDocProperties&
 
 bool ObjectPropertiesDialog::Store() {
     // Disabled controls take part too, so their values come back unchanged.
-    record_.m_strBgBitmap = StoreComboString(bgBitmap_);
+    if (!StoreResourceName(bgBitmap_, record_.m_strBgBitmap)) return false;
     const std::optional<std::int32_t> days = ParseDialogInteger(FromQt(expire_->text()));
     if (!days) return Refuse(expire_, kIntegerMessage);
     // A number outside the range is stored before it is refused, as the exchange did.
     record_.m_nExpireDays = *days;
     if (!ExpireDaysInRange(*days)) return Refuse(expire_, kExpireRangeMessage);
-    record_.m_strIcon = StoreComboString(icon_);
-    record_.m_strLineImage = StoreComboString(lineImage_);
+    if (!StoreResourceName(icon_, record_.m_strIcon)) return false;
+    if (!StoreResourceName(lineImage_, record_.m_strLineImage)) return false;
     record_.m_bConstruction = StoreFlag(construction_);
-    record_.m_strTemplate = StoreComboString(template_);
+    if (!StoreResourceName(template_, record_.m_strTemplate)) return false;
     record_.m_bUpdated = StoreFlag(updated_);
     record_.m_bNew = StoreFlag(new_);
     return true;

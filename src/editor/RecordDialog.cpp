@@ -2,6 +2,10 @@
 
 #include <QPushButton>
 
+#include "editor/ComboExchange.h"
+#include "qt/QtText.h"
+#include "site/ResourceNames.h"
+
 namespace folio {
 
 RecordDialog::RecordDialog(QWidget* parent) : QDialog(parent), messages_(this) { setModal(true); }
@@ -10,11 +14,23 @@ void RecordDialog::accept() {
     if (Store()) QDialog::accept();
 }
 
-bool RecordDialog::Refuse(QLineEdit* field, const char* message) {
+bool RecordDialog::Refuse(QLineEdit* field, std::string_view message) {
     Messages().Show(message, {}, MsgIcon::Exclamation, MsgButtons::Ok);
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
     return false;
+}
+
+bool RecordDialog::StoreResourceName(const QComboBox* picker, std::string& field) {
+    std::string name = StoreComboString(picker);
+    const ResourceNameFault fault = FindResourceNameFault(name);
+    if (picker->isEnabled() && fault != ResourceNameFault::None) {
+        return Refuse(picker->lineEdit(), FromQt(picker->accessibleName()) + ": " +
+                                              RefusedResourceNameText(name, fault) +
+                                              ". Choose a file of the resource folder.");
+    }
+    field = std::move(name);
+    return true;
 }
 
 QDialogButtonBox* RecordDialog::MakeButtons(const QString& okText) {

@@ -4,9 +4,12 @@
 // before it stays stored.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <string>
+#include <string_view>
 
 #include "qt/MessageBoxSink.h"
 
@@ -25,7 +28,11 @@ class RecordDialog : public QDialog {
     // Stores the controls into the record in exchange order; false when a value was refused.
     virtual bool Store() = 0;
     // Shows `message`, then focuses `field` with its text selected. Returns false.
-    bool Refuse(QLineEdit* field, const char* message);
+    bool Refuse(QLineEdit* field, std::string_view message);
+    // Stores the name a file picker holds into `field`; refuses a name that the resource name
+    // rule refuses (ResourceNames.h), since generation would not read it. A disabled picker's
+    // name comes back unchanged and is stored as it is.
+    bool StoreResourceName(const QComboBox* picker, std::string& field);
     // OK and Cancel, with OK's text as the dialog names it.
     QDialogButtonBox* MakeButtons(const QString& okText);
 

@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "platform/CodePage.h"
+#include "platform/FileIo.h"
+#include "site/ResourceNames.h"
 
 namespace folio {
 
@@ -25,6 +27,12 @@ std::optional<fs::path> FindFolder(const fs::path& base, const std::string& name
         }
     }
     return std::nullopt;
+}
+
+// Whether a file's name may be given to a site: generation would look it up as it stands.
+bool IsOfferedName(std::string_view name) {
+    return FindResourceNameFault(name) == ResourceNameFault::None &&
+           name.find_first_of("\\/") == std::string_view::npos;
 }
 
 }  // namespace
@@ -73,7 +81,8 @@ std::vector<std::string> ListResourceFiles(const fs::path& resources, std::strin
         const std::optional<std::string> spelled = Utf8ToCp1252(it->path().filename().string());
         std::error_code typeError;
         if (!spelled || !it->is_regular_file(typeError) || IsHiddenOrTemporaryName(*spelled) ||
-            !MatchesFilePattern(*spelled, filePattern)) {
+            !MatchesFilePattern(*spelled, filePattern) || !IsOfferedName(*spelled) ||
+            !LiesInsideFolder(base, it->path())) {
             continue;
         }
         std::string name = *spelled;

@@ -34,8 +34,10 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern);
 // The names a combo lists for one pattern such as "images\*.gif", relative to `resources`: the
 // regular files of that folder (found without regard to case) that match, without directories,
 // hidden or temporary files; cut at the first dot when `cutExtension` is set ("Fancy.Blue.hdr.txt"
-// lists as "Fancy"). In the order the folder gives; the combo sorts. Empty when the folder does
-// not exist.
+// lists as "Fancy"). Nor does it list what generation would not read: a name the resource name
+// rule refuses (ResourceNames.h), a name holding a separator (a host name may hold a "\", which
+// a lookup takes for a folder), or a symbolic link that leads out of the resource folder. In the
+// order the folder gives; the combo sorts. Empty when the folder does not exist.
 std::vector<std::string> ListResourceFiles(const std::filesystem::path& resources,
                                            std::string_view pattern, bool cutExtension);
 

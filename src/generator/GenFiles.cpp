@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
 #include "platform/Host.h"
+#include "site/ResourceNames.h"
 
 namespace folio {
 
@@ -109,7 +110,16 @@ std::optional<fs::path> GenFiles::Resolve(std::string_view path, bool relativeTo
 }
 
 std::optional<fs::path> GenFiles::FindForRead(std::string_view path) const {
-    return Resolve(path, true, true);
+    if (FindResourceNameFault(path) != ResourceNameFault::None) return std::nullopt;
+    std::optional<fs::path> found = Resolve(path, true, true);
+    // The rule keeps the name's own components inside; a symbolic link on the way may still
+    // lead anywhere.
+    if (!found || !LiesInsideFolder(resourceDir_, *found)) return std::nullopt;
+    return found;
+}
+
+std::optional<fs::path> GenFiles::FindDestination(std::string_view path) const {
+    return Resolve(path, false, true);
 }
 
 std::optional<fs::path> GenFiles::MapForWrite(std::string_view path) const {
@@ -134,6 +144,14 @@ std::optional<fs::path> GenFiles::MapForWrite(std::string_view path) const {
 }
 
 bool GenFiles::ReadText(std::string_view path, std::string& out) const {
+    return FindResourceNameFault(path) == ResourceNameFault::None && LoadText(path, out);
+}
+
+bool GenFiles::ReadPrefix(std::string_view path, std::size_t count, std::string& out) const {
+    return FindResourceNameFault(path) == ResourceNameFault::None && LoadPrefix(path, count, out);
+}
+
+bool GenFiles::LoadText(std::string_view path, std::string& out) const {
     const std::optional<fs::path> found = FindForRead(path);
     if (!found) return false;
     std::error_code ec;
@@ -142,7 +160,7 @@ bool GenFiles::ReadText(std::string_view path, std::string& out) const {
     return ReadTextFile(*found, out, error);
 }
 
-bool GenFiles::ReadPrefix(std::string_view path, std::size_t count, std::string& out) const {
+bool GenFiles::LoadPrefix(std::string_view path, std::size_t count, std::string& out) const {
     const std::optional<fs::path> found = FindForRead(path);
     if (!found) return false;
     std::error_code ec;

@@ -2,17 +2,19 @@
 // "images\bluerib.gif", "C:\homepage\index.htm"). GenFiles is the one place that maps them to
 // host paths:
 // - "\" and "/" both separate components; empty components ("a\\b") count as one separator;
-// - a relative path that is read (templates, pictures, image maps) resolves against the resource
-//   folder; a relative path that is written (the destination) resolves against the current
-//   directory;
-// - a path that begins with a separator is absolute on this host;
-// - a path that begins with a drive letter ("C:...") is a path of that drive on Windows; on a
-//   host without drives it names nothing and is never found or created;
+// - a path that is read (a template, a picture, an image map) is a name a site chose, looked up
+//   inside the resource folder only: a name the resource name rule refuses (ResourceNames.h: no
+//   "..", no root, no drive, no NUL or control character) is never looked up, and a name whose
+//   file lies outside the folder once symbolic links are followed is not found;
+// - a path that is written (the destination) resolves against the current directory; one that
+//   begins with a separator is absolute on this host, and one that begins with a drive letter
+//   ("C:...") is a path of that drive on Windows and names nothing on a host without drives;
 // - a file that is missing under its exact name is looked up component by component without
 //   regard to case, as the file system the sites were made on did.
 //
-// The two read functions are virtual so that a caller can serve templates, image maps and
-// pictures from elsewhere (from memory, in the fuzz targets) while the generator stays as it is.
+// The two reads are made by virtual functions, so that a caller can serve templates, image maps
+// and pictures from elsewhere (from memory, in the fuzz targets) while the generator stays as it
+// is; the rule stands before them all the same.
 #pragma once
 
 #include <cstddef>
@@ -37,9 +39,13 @@ class GenFiles {
     // Whether `path` begins with a drive letter and a colon.
     static bool HasDriveLetter(std::string_view path);
 
-    // The host file that a path to be read names, or nothing when there is none (also when only
-    // a case variant of a directory exists but not of the file).
+    // The host file inside the resource folder that a resource name names, or nothing when
+    // there is none (also when only a case variant of a directory exists but not of the file),
+    // when the name is refused, or when the file lies outside the folder.
     std::optional<std::filesystem::path> FindForRead(std::string_view path) const;
+    // The host folder that an existing destination path names, looked up as MapForWrite looks
+    // up a page's folder; nothing when there is none.
+    std::optional<std::filesystem::path> FindDestination(std::string_view path) const;
     // The host path under which a file is to be created: the directory part is looked up like a
     // read (it must exist), the last component is taken as it stands. Nothing when the path
     // cannot be mapped or its directory does not exist.
@@ -50,11 +56,16 @@ class GenFiles {
     // a host without drives and is left alone. False with `ec` set when it cannot be made.
     static bool CreateDestination(std::string_view dest, std::error_code& ec);
 
-    // Reads a text file (CR LF becomes LF) found by FindForRead.
-    virtual bool ReadText(std::string_view path, std::string& out) const;
-    // Reads at most `count` bytes from the start of a file found by FindForRead. False when the
-    // file cannot be opened.
-    virtual bool ReadPrefix(std::string_view path, std::size_t count, std::string& out) const;
+    // Reads a text file (CR LF becomes LF) of the resource folder. False for a refused name.
+    bool ReadText(std::string_view path, std::string& out) const;
+    // Reads at most `count` bytes from the start of a file of the resource folder. False for a
+    // refused name, or when the file cannot be opened.
+    bool ReadPrefix(std::string_view path, std::size_t count, std::string& out) const;
+
+  protected:
+    // The two reads of a name that the rule let pass: the file found by FindForRead.
+    virtual bool LoadText(std::string_view path, std::string& out) const;
+    virtual bool LoadPrefix(std::string_view path, std::size_t count, std::string& out) const;
 
   private:
     std::optional<std::filesystem::path> Resolve(std::string_view path, bool relativeToResources,

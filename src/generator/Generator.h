@@ -256,6 +256,13 @@ class PageGenerator {
     void ExpandSingleFile(Expansion& x, int index);
     void ExpandPicture(Expansion& x, int index);
     void ExpandLinks(Expansion& x);
+    // A message box of an object's expansion; none after a page made on the writer's thread
+    // failed, since a run stops at that page before it expands the next.
+    void ShowExpansionMessage(const std::string& text, std::string_view caption);
+    // When the resource name rule refuses `path`, says so once a run, naming the first object
+    // that uses it (`what`: "template", "picture"). Nothing else changes: every read of the name
+    // fails as for a missing file, and the run goes on as it does for one.
+    void ReportRefusedName(const SiteItem* item, std::string_view path, const char* what);
     void FinishRun(GenerateResult result);
     // The abort path: the fatal error message, then the end of the run.
     GenerateResult Abort();
@@ -308,6 +315,8 @@ class PageGenerator {
     mutable std::unordered_map<const SiteItem*, Placement> placements_;
     mutable const SiteItem* lastPlaced_ = nullptr;  // the last object asked about, and its entry
     mutable const Placement* lastPlacement_ = nullptr;
+    // The refused resource names this run has reported.
+    std::unordered_set<std::string, TextHash, std::equal_to<>> refusedNames_;
     // The size attributes of the GIF pictures of this run, by path.
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> gifSizes_;
     // What a picture macro of the object being expanded does: kept from one to the next, so
@@ -336,6 +345,11 @@ class PageGenerator {
     static constexpr std::size_t kSpareTables = 16;
     std::vector<std::unique_ptr<CMacroTable>> spareTables_;
 };
+
+// A resource name of a site in its folder ("images" and "logo.gif" give "images\logo.gif"). A
+// name that begins with a separator is taken as a path of its own, as a line image's always
+// was, so that the resource name rule refuses it (ResourceNames.h) wherever it is looked up.
+void AppendResourcePath(std::string& out, std::string_view folder, std::string_view name);
 
 // The template file of an object: "templates\\" + its template name + the suffix of its kind.
 const char* TemplateSuffix(std::int32_t type);

@@ -224,6 +224,14 @@ void PageGenerator::Expand(Expansion& x, int index) {
     }
 }
 
+void AppendResourcePath(std::string& out, std::string_view folder, std::string_view name) {
+    if (!name.empty() && (name.front() == '\\' || name.front() == '/')) {
+        out.append(name);
+        return;
+    }
+    out.append(folder).append(1, '\\').append(name);
+}
+
 bool IsPictureMacro(int index) {
     switch (index) {
         case MACRO_LINE:
@@ -267,11 +275,7 @@ void PictureOfAssignment(int index, std::string_view value, const CNode& node,
         }
         if (StartsWith(value, '!')) {
             if (!source->empty()) {
-                if (StartsWith(*source, '\\')) {
-                    result.path = *source;
-                } else {
-                    result.path.assign(folder).append("\\").append(*source);
-                }
+                AppendResourcePath(result.path, folder, *source);
                 result.fromObject = index != MACRO_BULLET;
             } else if (value.size() == 1) {
                 result.kind = MacroPicture::Keep;  // nothing to show: the expansion stays
@@ -320,7 +324,7 @@ void PictureOfAssignment(int index, std::string_view value, const CNode& node,
         }
         // (a path below images is never raw HTML)
         result.kind = shown ? MacroPicture::File : MacroPicture::Keep;
-        result.path.assign("images\\").append(*source);
+        AppendResourcePath(result.path, "images", *source);
         result.fromObject = index == MACRO_IMAGE;
         return;
     }
@@ -342,6 +346,7 @@ void PageGenerator::ExpandSingleFile(Expansion& x, int index) {
         return;
     }
     const std::string& path = picture.path;
+    ReportRefusedName(x.item, path, "picture");
     AddToCopyList(path);
     const std::string file = StripPath(path);
     // Line images and bullets are decoration: in the accessible form their text alternative
@@ -378,7 +383,9 @@ void PageGenerator::ExpandPicture(Expansion& x, int index) {
 
     e.clear();
     std::string mapAttr;
-    ReadImageMap(picture, e, mapAttr);
+    ReportRefusedName(x.item, picture, "picture");
+    // An image map names the picture it goes with, and that name is as much a stranger's.
+    if (ReadImageMap(picture, e, mapAttr)) ReportRefusedName(x.item, picture, "picture");
     AddToCopyList(picture);
     const std::string file = StripPath(picture);
     std::string altText;

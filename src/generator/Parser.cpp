@@ -197,9 +197,8 @@ std::string TemplateFileName(const CNode& node) {
 }
 
 void AppendTemplateFileName(std::string& out, const CNode& node) {
-    out.append("templates\\")
-        .append(node.m_Info.m_strTemplate)
-        .append(TemplateSuffix(node.m_nType));
+    AppendResourcePath(out, "templates", node.m_Info.m_strTemplate);
+    out.append(TemplateSuffix(node.m_nType));
 }
 
 std::vector<TemplateStep> CompileTemplate(std::string_view text) {
@@ -264,12 +263,8 @@ std::unique_ptr<CMacroTable> PageGenerator::CreateNode(const SiteItem* item, int
 
     CompiledTemplate* compiled = Compiled(fileName);
     if (!compiled) {
-        // Boxes come in the order of a run that makes each page before it expands the next:
-        // when a page made on the writer's thread failed, the run stops there, before this.
-        if (!writer_ || !writer_->Drain()) {
-            env_.messages.Show("Unable to open template file: " + fileName, "CreateNode() ERROR",
-                               MsgIcon::Exclamation);
-        }
+        ReportRefusedName(item, fileName, "template");
+        ShowExpansionMessage("Unable to open template file: " + fileName, "CreateNode() ERROR");
         return table;
     }
     log_ += "Parsing template file: ";

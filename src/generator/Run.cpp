@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Host.h"
 #include "site/PageAddress.h"
+#include "site/ResourceNames.h"
 
 namespace folio {
 
@@ -38,6 +39,7 @@ void PageGenerator::BeginRun() {
     texts_.clear();
     templates_.clear();
     gifSizes_.clear();
+    refusedNames_.clear();
     destKey_.clear();
     destHost_.reset();
     destNames_.clear();
@@ -131,6 +133,22 @@ void PageGenerator::FinishRun(GenerateResult result) {
     texts_.clear();
     templates_.clear();
     gifSizes_.clear();
+    refusedNames_.clear();
+}
+
+void PageGenerator::ShowExpansionMessage(const std::string& text, std::string_view caption) {
+    if (writer_ && writer_->Drain()) return;
+    env_.messages.Show(text, caption, MsgIcon::Exclamation);
+}
+
+void PageGenerator::ReportRefusedName(const SiteItem* item, std::string_view path,
+                                      const char* what) {
+    const ResourceNameFault fault = FindResourceNameFault(path);
+    if (fault == ResourceNameFault::None || !refusedNames_.emplace(path).second) return;
+    ShowExpansionMessage(TagPath(item) + ": the " + what + " " +
+                             RefusedResourceNameText(path, fault) +
+                             ". Only files of the resource folder are read.",
+                         "CreateNode() ERROR");
 }
 
 void PageGenerator::AddToCopyList(std::string_view path) {
@@ -206,7 +224,7 @@ void PageGenerator::CopyImageFiles(std::string_view destDir) {
             continue;
         }
         if (to) std::filesystem::remove(*to, ec);
-        FilePtr out(to ? os::OpenStream(*to, "wb") : nullptr, &std::fclose);
+        FilePtr out(to ? os::CreateCopyStream(*to, in.get()) : nullptr, &std::fclose);
         if (!out) {
             AppendLog("Unable to open " + target + " for write.");
             ++stats_.picturesFailed;

@@ -417,6 +417,16 @@ bool SameFileContents(const std::filesystem::path& a, const std::filesystem::pat
     }
 }
 
+bool LiesInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path root =
+        std::filesystem::canonical(folder.empty() ? std::filesystem::path(".") : folder, ec);
+    if (ec) return false;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    if (ec) return false;
+    return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+}
+
 ChangedFileWriter::~ChangedFileWriter() {
     if (fd_ >= 0) {
         // Opened and never finished: the empty new file goes again.

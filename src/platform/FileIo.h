@@ -106,6 +106,11 @@ FileComparison CompareFileWith(const std::filesystem::path& path, std::string_vi
 // Whether two files hold the same bytes (false when either cannot be read).
 bool SameFileContents(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Whether the existing file or folder `path` lies inside `folder` (or is it) once both are
+// resolved as the host resolves them, symbolic links followed: what keeps a link inside a
+// folder from leading a lookup out of it. False when either cannot be resolved.
+bool LiesInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& path);
+
 // What a ChangedFileWriter did.
 enum class WriteOutcome { Created, Replaced, Unchanged, Failed };
 

@@ -56,6 +56,11 @@ int OpenAppend(const std::filesystem::path& path, bool noFollow);
 int CreateExclusive(const std::filesystem::path& path, bool ownerOnly = false);
 // A stream over a new file made by CreateExclusive(); nullptr with errno on failure.
 std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOnly = false);
+// A stream that writes `path` as a copy of the file open as `source`, creating the file or
+// emptying the one there: a file it creates gets no permission the source lacks (on POSIX the
+// source's read and write bits, less the umask; on Windows the folder's, as for any new file).
+// nullptr with errno on failure.
+std::FILE* CreateCopyStream(const std::filesystem::path& path, std::FILE* source);
 // std::fopen of a path that may hold any character.
 std::FILE* OpenStream(const std::filesystem::path& path, const char* mode);
 // At most `size` bytes; -1 with errno on failure.

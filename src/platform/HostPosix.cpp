@@ -44,8 +44,10 @@ int CreateExclusive(const std::filesystem::path& path, bool ownerOnly) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
 }
 
-std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOnly) {
-    const int fd = CreateExclusive(path, ownerOnly);
+namespace {
+
+// A stream over a file just opened for writing; the descriptor is closed when none can be made.
+std::FILE* WriteStreamOf(int fd) {
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
@@ -54,6 +56,21 @@ std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOn
         errno = err;
     }
     return f;
+}
+
+}  // namespace
+
+std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOnly) {
+    return WriteStreamOf(CreateExclusive(path, ownerOnly));
+}
+
+std::FILE* CreateCopyStream(const std::filesystem::path& path, std::FILE* source) {
+    struct stat st {};
+    if (::fstat(::fileno(source), &st) != 0) return nullptr;
+    // A copy may be read by no one the source keeps out: a picture readable by its group only
+    // stays so in a destination or cache that others can read.
+    const mode_t mode = st.st_mode & 0666;
+    return WriteStreamOf(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
 }
 
 std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {

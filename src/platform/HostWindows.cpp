@@ -115,6 +115,11 @@ std::FILE* CreateExclusiveStream(const std::filesystem::path& path, bool ownerOn
     return f;
 }
 
+std::FILE* CreateCopyStream(const std::filesystem::path& path, std::FILE*) {
+    // A new file takes its folder's permissions: the source's have no say.
+    return OpenStream(path, "wb");
+}
+
 std::FILE* OpenStream(const std::filesystem::path& path, const char* mode) {
     if (std::string_view(mode) != "rb") return ::_wfopen(path.c_str(), Wide(mode).c_str());
     const int fd = OpenRead(path);

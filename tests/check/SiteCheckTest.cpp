@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HostileNames.h"
 #include "TestSite.h"
 #include "check/SiteCheck.h"
 #include "generator/Generator.h"
@@ -44,9 +46,10 @@ class SiteCheckTest : public ::testing::Test {
   protected:
     SiteCheckTest() {
         std::random_device rd;
-        dir = fs::temp_directory_path() /
-              ("folio_check_" + std::to_string(rd()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterized test's name holds a "/", which would make a folder within a folder.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::temp_directory_path() / ("folio_check_" + std::to_string(rd()) + "_" + name);
         Write("templates/Default.hdr.txt", kPageTemplate);
         Write("templates/Default.pgh.txt", kParagraphTemplate);
         Write("templates/Default.lnk.txt", kLinkTemplate);
@@ -314,6 +317,77 @@ TEST_F(SiteCheckTest, IconOfAnObjectWithoutTitleHasNoText) {
     summer->Node()->m_strName = "";
     news->Node()->m_Info.m_strIcon = "logo.gif";  // titled: its text is the title
     EXPECT_THAT(Found(), ElementsAre("Index/news/summer missing-alt"));
+}
+
+// ---- Names that aim outside the resource folder ---------------------------------------------
+
+class HostileNameCheck : public SiteCheckTest,
+                         public ::testing::WithParamInterface<std::tuple<int, int>> {
+  protected:
+    HostileNameCheck() : decoys(dir) {
+        props.m_strBackButton.clear();
+        for (const char* folder : test::kHostileFolders) fs::create_directories(dir / folder);
+        Write("templates/Default.hdr.txt",
+              std::string("[@BULLET=!][@BACKBUTTON=!][BULLET][BACKBUTTON]") + kPageTemplate);
+    }
+    test::Decoys decoys;
+};
+
+TEST_P(HostileNameCheck, IsARefusedNameAndNothingOutsideIsRead) {
+    const test::HostileKind& kind = test::kHostileKinds[std::get<0>(GetParam())];
+    const test::HostileName hostile = test::HostileNames(
+        decoys, kind.decoy, kind.appended)[static_cast<std::size_t>(std::get<1>(GetParam()))];
+    kind.give(*news->Node(), props, hostile.name);
+    const std::vector<CheckFinding> found = Check();
+    const std::string text = FindingsText(found);
+    EXPECT_FALSE(decoys.SeenIn(text)) << text;
+    EXPECT_FALSE(decoys.SeenIn(FindingsJson(found)));
+    std::vector<std::string> refused;
+    for (const CheckFinding& f : found) {
+        if (f.kind == CheckKind::RefusedName) refused.push_back(f.path);
+        // What the decoy would give: lines of a map, a missing picture it names.
+        EXPECT_NE(f.kind, CheckKind::BadImageMapLine) << f.message;
+    }
+    EXPECT_THAT(refused, ElementsAre(kind.firstOnHome ? "Index" : "Index/news")) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindEverySpelling, HostileNameCheck,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(test::kHostileKinds))),
+                       ::testing::Range(0, static_cast<int>(std::size(test::kHostileSpellings)))),
+    [](const auto& p) {
+        return std::string(test::kHostileKinds[std::get<0>(p.param)].label) +
+               test::kHostileSpellings[std::get<1>(p.param)];
+    });
+
+TEST_F(HostileNameCheck, TheFindingSaysWhyAndWhatGenerationDoes) {
+    news->Node()->m_Info.m_strIcon = std::string("..\\x.gif\0.map", 13);
+    summer->Node()->m_Info.m_strTemplate = "C:\\Fancy";
+    // A map in the folder may name a picture outside it.
+    Write("images/plan.map", "#$PATH:\n#$GIF:\\etc\\passwd\nrect x.htm 0,0 1,1\n");
+    root->Node()->m_Info.m_strIcon = "plan.map";
+    const std::vector<CheckFinding> found = Check();
+    ASSERT_EQ(found.size(), 3u) << FindingsText(found);
+    EXPECT_EQ(found[0].path, "Index");
+    EXPECT_EQ(found[0].message,
+              "the picture \\etc\\passwd is refused: it begins with a separator, so it names a "
+              "path from the root; generation reads nothing, refers to it and logs \"Unable to "
+              "open \\etc\\passwd for read.\"");
+    EXPECT_EQ(found[1].path, "Index/news");
+    EXPECT_THAT(found[1].message,
+                HasSubstr("images\\..\\x.gif\\x00.map is refused: it holds a NUL character"));
+    EXPECT_EQ(found[2].path, "Index/news/summer");
+    EXPECT_THAT(found[2].message, HasSubstr("the template templates\\C:\\Fancy.pgh.txt is "
+                                            "refused: it names a drive; generation reads nothing"));
+}
+
+// A symbolic link in the resource folder that leads out of it finds nothing.
+TEST_F(HostileNameCheck, ALinkOutOfTheFolderIsAMissingPicture) {
+    std::error_code ec;
+    fs::create_symlink(decoys.Dir() / "decoy.map", dir / "images" / "plan.map", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    news->Node()->m_Info.m_strIcon = "plan.map";
+    EXPECT_THAT(Found(), ElementsAre("Index/news missing-picture"));
 }
 
 TEST_F(SiteCheckTest, TextAndJsonForms) {

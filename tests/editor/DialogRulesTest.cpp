@@ -138,6 +138,27 @@ TEST_F(ResourceFilesTest, ListsMatchingFilesOnly) {
     EXPECT_TRUE(List("nothing\\*.gif", false).empty());
 }
 
+// A host file name may hold what a site's name may not; a link may lead out of the folder.
+// Neither is offered, since generation would read neither.
+TEST_F(ResourceFilesTest, ListsNoNameGenerationWouldRefuse) {
+    for (const char* f : {"images/fine.gif", "images/..\\..\\up.gif", "images/sub\\x.gif",
+                          "images/bell\x07.gif", "images/C:x.gif"}) {
+        Touch(f);
+    }
+    const fs::path outside = dir_.string() + "-outside.gif";
+    std::ofstream(outside) << "x";
+    std::error_code ec;
+    fs::create_symlink(outside, dir_ / "images" / "out.gif", ec);
+    if (!ec) fs::create_symlink(dir_ / "images" / "fine.gif", dir_ / "images" / "in.gif", ec);
+    const std::vector<std::string> listed = List("images\\*.gif", false);
+    fs::remove(outside);
+    if (ec) {
+        EXPECT_EQ(listed, std::vector<std::string>{"fine.gif"});
+    } else {
+        EXPECT_EQ(listed, (std::vector<std::string>{"fine.gif", "in.gif"}));
+    }
+}
+
 TEST_F(ResourceFilesTest, TemplatesAreCutAtTheFirstDotAndTheFolderIsFoundInAnyCase) {
     for (const char* f : {"Templates/Default.hdr.txt", "Templates/My.Page.hdr.txt",
                           "Templates/Default.pgh.txt", "Templates/Fancy.Blue.HDR.TXT"}) {

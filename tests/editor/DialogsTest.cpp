@@ -24,6 +24,7 @@
 #include "editor/GenerateDialog.h"
 #include "editor/PropertiesDialogs.h"
 #include "editor/SmallDialogs.h"
+#include "qt/QtText.h"
 #include "site/SiteJson.h"
 
 namespace folio::test {
@@ -226,6 +227,78 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpireCase{"31", false, 31, "Please enter an integer between 0 and 30."},
                       ExpireCase{"-1", false, -1, "Please enter an integer between 0 and 30."},
                       ExpireCase{"x", false, 14, "Please enter an integer."}));
+
+// A name typed into a file picker that generation would refuse keeps the dialog open on it:
+// names stay inside the resource folder.
+struct PickerCase {
+    const char* picker;
+    std::string CDocInfo::*field;
+};
+
+class HostilePickedName : public ::testing::TestWithParam<PickerCase> {};
+
+TEST_P(HostilePickedName, IsRefusedWithTheDialogOpenOnIt) {
+    const PickerCase& c = GetParam();
+    for (const std::string& name :
+         {std::string("..\\..\\etc\\passwd"), std::string("../secret.gif"),
+          std::string("/etc/hostname"), std::string("\\etc\\passwd"), std::string("C:\\x"),
+          std::string("x\x01.gif"), std::string("x\0.map", 6)}) {
+        CDocProperties document;
+        CDocInfo info(document);
+        info.*c.field = "kept";
+        ObjectPropertiesDialog dialog(info, document, NODE_PAGE, kShare);
+        RecordingSink sink;
+        dialog.SetMessageSink(sink);
+        dialog.show();
+        auto* picker = Named<QComboBox>(&dialog, c.picker);
+        picker->setEditText(ToQt(name));
+        ButtonNamed(&dialog, "Ok")->click();
+        EXPECT_TRUE(dialog.isVisible()) << name;
+        ASSERT_EQ(sink.texts.size(), 1u) << name;
+        EXPECT_TRUE(sink.texts[0].starts_with(std::string(c.picker) + ": ")) << sink.texts[0];
+        EXPECT_NE(sink.texts[0].find(" is refused: it "), std::string::npos) << sink.texts[0];
+        EXPECT_TRUE(dialog.focusWidget() == picker || dialog.focusWidget() == picker->lineEdit())
+            << name;
+        EXPECT_EQ(info.*c.field, "kept") << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, HostilePickedName,
+                         ::testing::Values(PickerCase{"Template", &CDocInfo::m_strTemplate},
+                                           PickerCase{"Bg. bitmap", &CDocInfo::m_strBgBitmap},
+                                           PickerCase{"Icon", &CDocInfo::m_strIcon},
+                                           PickerCase{"Line Image", &CDocInfo::m_strLineImage}),
+                         [](const auto& p) {
+                             std::string name = p.param.picker;
+                             std::erase_if(name, [](char ch) { return ch == ' ' || ch == '.'; });
+                             return name;
+                         });
+
+TEST(DocPropertiesDialogTest, AHostileNameIsRefusedAndADisabledPickerKeepsItsOwn) {
+    CDocProperties record;
+    DocPropertiesDialog dialog(record, kShare);
+    RecordingSink sink;
+    dialog.SetMessageSink(sink);
+    dialog.show();
+    Named<QComboBox>(&dialog, "Link bullet")->setEditText("..\\ball.gif");
+    ButtonNamed(&dialog, "OK")->click();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(sink.texts.size(), 1u);
+    EXPECT_EQ(sink.texts[0],
+              "Link bullet: ..\\ball.gif is refused: it climbs out of its folder with \"..\". "
+              "Choose a file of the resource folder.");
+    EXPECT_EQ(record.m_strLinkBullet, "");
+
+    // A link has no line image: its picker is disabled, and what it holds comes back as it was.
+    CDocInfo info(record);
+    info.m_strLineImage = "..\\old.gif";
+    ObjectPropertiesDialog object(info, record, NODE_LINK, kShare);
+    object.SetMessageSink(sink);
+    object.show();
+    ButtonNamed(&object, "Ok")->click();
+    EXPECT_EQ(object.result(), QDialog::Accepted);
+    EXPECT_EQ(info.m_strLineImage, "..\\old.gif");
+}
 
 TEST(ObjectPropertiesDialogTest, EveryBannerClickCountsAndSurvivesCancel) {
     CDocProperties document;

@@ -25,9 +25,9 @@ TEST_F(GenFilesTest, FindsExactAndCaseVariants) {
     EXPECT_EQ(files.FindForRead("images\\nologo.gif"), std::nullopt);
     EXPECT_EQ(files.FindForRead(""), std::nullopt);
     EXPECT_EQ(files.FindForRead("C:\\images\\logo.gif"), std::nullopt);
-    // Absolute paths are host paths.
+    // A name is one of the resource folder: from the root it names nothing, even a file there.
     const std::string abs = (dir / "images" / "logo.gif").string();
-    EXPECT_EQ(files.FindForRead(abs), dir / "Images" / "Logo.GIF");
+    EXPECT_EQ(files.FindForRead(abs), std::nullopt);
 }
 
 TEST_F(GenFilesTest, ReadsTextMode) {
@@ -72,9 +72,8 @@ TEST_F(GenFilesTest, DriveLettersArePathsWhereThereAreDrives) {
     for (char& c : root) {
         if (c == '/') c = '\\';
     }
-    const std::optional<fs::path> logo = files.FindForRead(root + "\\IMAGES\\logo.gif");
-    ASSERT_TRUE(logo);
-    EXPECT_TRUE(fs::equivalent(*logo, dir / "Images" / "Logo.GIF"));
+    // A name read from the resource folder takes no drive.
+    EXPECT_EQ(files.FindForRead(root + "\\IMAGES\\logo.gif"), std::nullopt);
     EXPECT_TRUE(GenFiles::CreateDestination(root + "\\made\\here", ec)) << ec.message();
     EXPECT_TRUE(fs::is_directory(dir / "made" / "here"));
     const std::optional<fs::path> page = files.MapForWrite(root + "\\made\\here\\index.htm");
@@ -89,7 +88,7 @@ TEST_F(GenFilesTest, DriveLettersArePathsWhereThereAreDrives) {
 class MemoryFiles final : public GenFiles {
   public:
     using GenFiles::GenFiles;
-    bool ReadText(std::string_view path, std::string& out) const override {
+    bool LoadText(std::string_view path, std::string& out) const override {
         reads.emplace_back(path);
         if (path == "templates\\Default.hdr.txt")
             out = "[@TAG=!][@IMAGE=!][TAG] [IMAGE]\n";
@@ -99,7 +98,7 @@ class MemoryFiles final : public GenFiles {
             return false;
         return true;
     }
-    bool ReadPrefix(std::string_view path, std::size_t count, std::string& out) const override {
+    bool LoadPrefix(std::string_view path, std::size_t count, std::string& out) const override {
         reads.emplace_back(path);
         out = GifHeader(7, 9).substr(0, count);
         return true;

@@ -1,5 +1,6 @@
 #include "GenFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -11,9 +12,10 @@ namespace fs = std::filesystem;
 
 GenFixture::GenFixture() {
     std::random_device rd;
-    dir = fs::temp_directory_path() /
-          ("folio_gen_" + std::to_string(rd()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterized test's name holds a "/", which would make a folder within a folder.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::temp_directory_path() / ("folio_gen_" + std::to_string(rd()) + "_" + name);
     outDir = dir / "out";
     fs::create_directories(dir / "templates");
     fs::create_directories(outDir);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,12 @@
 #include <sstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "GenFixture.h"
+#include "HostileNames.h"
 #include "site/SiteJson.h"
 
 namespace folio {
@@ -266,6 +272,83 @@ TEST_F(PreviewFixture, BrowserCopyInAFolderThatCannotBeMadeSaysSo) {
     ASSERT_EQ(copy.notes.size(), 1u);
     EXPECT_NE(copy.notes[0].find("Unable to create the folder"), std::string::npos);
 }
+
+// ---- Names that aim outside the resource folder ---------------------------------------------
+
+class HostilePreview : public PreviewFixture, public ::testing::WithParamInterface<int> {
+  protected:
+    HostilePreview() : decoys(dir) {}
+    test::HostileName Name(const char* file, std::string_view appended = {}) const {
+        return test::HostileNames(decoys, file, appended)[static_cast<std::size_t>(GetParam())];
+    }
+    // Whether one of the notes says that `object`'s name was refused.
+    static bool Refused(const std::vector<std::string>& notes, const std::string& object) {
+        return std::any_of(notes.begin(), notes.end(), [&](const std::string& note) {
+            return note.starts_with("CreateNode() ERROR: " + object + ": the ") &&
+                   note.find(" is refused: it ") != std::string::npos;
+        });
+    }
+    bool DecoySeen(const PagePreview& p) const {
+        bool seen = decoys.SeenIn(p.html);
+        for (const std::string& note : p.notes) seen = seen || decoys.SeenIn(note);
+        for (const auto& [name, path] : p.pictures) {
+            seen = seen || decoys.SeenIn(name) || decoys.SeenIn(ReadBytes(path));
+        }
+        return seen;
+    }
+    test::Decoys decoys;
+};
+
+TEST_P(HostilePreview, APictureOrImageMapIsRefusedAndNothingOutsideIsShown) {
+    for (const char* decoy : {"decoy.gif", "decoy.map"}) {
+        news->Node()->m_Info.m_strIcon = Name(decoy).name;
+        const PagePreview p = RenderPreview(Site(), summer);
+        EXPECT_FALSE(DecoySeen(p)) << decoy;
+        EXPECT_TRUE(Refused(p.notes, "Index/News")) << decoy;
+        EXPECT_NE(p.html.find("<H2>Summer open</H2>"), std::string::npos) << p.html;
+    }
+}
+
+TEST_P(HostilePreview, ATemplateIsRefusedAndNothingOutsideIsShown) {
+    summer->Node()->m_Info.m_strTemplate = Name("decoy", ".pgh.txt").name;
+    const PagePreview p = RenderPreview(Site(), news);
+    EXPECT_FALSE(DecoySeen(p));
+    EXPECT_TRUE(Refused(p.notes, "Index/News/Summer"));
+    EXPECT_NE(p.html.find("What is new"), std::string::npos) << p.html;
+}
+
+TEST_P(HostilePreview, TheBrowserCopyHoldsNothingFromOutside) {
+    news->Node()->m_Info.m_strIcon = Name("decoy.gif").name;
+    props.m_strBackButton = Name("decoy.map").name;
+    summer->Node()->m_Info.m_strTemplate = Name("decoy", ".pgh.txt").name;
+    Template(".hdr.txt", "[@TAG=!][@IMAGE=!][@BACKBUTTON=!][@LINKS=!][IMAGE][BACKBUTTON][LINKS]");
+    const fs::path folder = dir / "cache" / "site-1";
+    const BrowserCopy copy = RefreshBrowserCopy(Site(), folder, summer, program);
+    EXPECT_TRUE(copy.done);
+    EXPECT_TRUE(fs::exists(folder / "news.htm"));
+    EXPECT_FALSE(decoys.SeenBelow(folder));
+    for (const std::string& note : copy.notes) EXPECT_FALSE(decoys.SeenIn(note)) << note;
+    EXPECT_TRUE(Refused(copy.notes, "Index"));
+    EXPECT_TRUE(Refused(copy.notes, "Index/News"));
+    EXPECT_TRUE(Refused(copy.notes, "Index/News/Summer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySpelling, HostilePreview,
+                         ::testing::Range(0, static_cast<int>(std::size(test::kHostileSpellings))),
+                         [](const auto& p) { return test::kHostileSpellings[p.param]; });
+
+#ifndef _WIN32
+// The cache may be readable by others: a picture readable by its group only stays so there.
+TEST_F(PreviewFixture, TheBrowserCopysPicturesGetNoPermissionTheirSourcesLack) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    fs::permissions(dir / "images" / "logo.gif", fs::perms(0640));
+    const fs::path folder = dir / "cache" / "site-1";
+    ASSERT_TRUE(RefreshBrowserCopy(Site(), folder, root, program).done);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(folder / "logo.gif").permissions()) & 0777,
+              0640 & ~mask);
+}
+#endif
 
 // What the pane loads is what `folio32 generate` writes, for every page of the shipped example
 // site (its one image map lies on the home page, so even the map's number agrees).
