@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <utility>
+#include <vector>
 
 #include "editor/DialogRules.h"
 #include "qt/QtText.h"
@@ -55,6 +57,16 @@ class TagDelegate final : public QStyledItemDelegate {
     MessageSink& messages_;
 };
 
+// How many levels `item` lies below `top` (null: the whole site, whose first items lie one
+// below), or -1 when it does not lie below it within `most` levels.
+int LevelBelow(const SiteItem* item, const SiteItem* top, int most) {
+    int level = 0;
+    for (const SiteItem* up = item; up != top; up = up->Parent()) {
+        if (!up || ++level > most) return -1;
+    }
+    return level;
+}
+
 }  // namespace
 
 SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageSink& messages,
@@ -84,9 +96,15 @@ SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageS
     // The expand state lives in the site tree too: what the user opens or closes is kept
     // there, and an item the document opens (the one an insert went under) opens here.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (SiteItem* item = SiteTreeModel::ItemOf(index); item && !item->Expanded()) {
-            document_.SetExpanded(item, true);
+        SiteItem* item = SiteTreeModel::ItemOf(index);
+        if (!item) return;
+        if (!WithinReach(item)) {
+            // Deeper than the tree holds open (a click on the branch of the last level, the
+            // document opening an item out of view): it stays closed.
+            collapse(index);
+            return;
         }
+        if (!item->Expanded()) document_.SetExpanded(item, true);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (SiteItem* item = SiteTreeModel::ItemOf(index); item && item->Expanded()) {
@@ -102,10 +120,28 @@ SiteTreeView::SiteTreeView(CFolio32Doc& document, SiteTreeModel& model, MessageS
             });
 }
 
+bool SiteTreeView::WithinReach(const SiteItem* item) const {
+    return LevelBelow(item, Top(), kOpenLevels) > 0;
+}
+
+void SiteTreeView::MoveTopAbove(const SiteItem* item) {
+    const SiteItem* top = nullptr;
+    if (LevelBelow(item, nullptr, kOpenLevels) < 0) {
+        top = item;
+        for (int i = 0; i < kLevelsAboveSelection; ++i) top = top->Parent();
+    }
+    // Nothing stays open that would lie out of reach below the new top; the site hears of it
+    // as of any closing.
+    collapseAll();
+    setRootIndex(model_.IndexOf(top));
+}
+
 void SiteTreeView::ShowSelection() {
     SiteItem* selected = document_.Tree().Selection();
+    if (selected && !WithinReach(selected)) MoveTopAbove(selected);
     // The selection is never hidden inside a collapsed branch.
-    for (SiteItem* up = selected ? selected->Parent() : nullptr; up; up = up->Parent()) {
+    const SiteItem* top = Top();
+    for (SiteItem* up = selected ? selected->Parent() : nullptr; up != top; up = up->Parent()) {
         const QModelIndex index = model_.IndexOf(up);
         if (!isExpanded(index)) expand(index);
     }
@@ -115,6 +151,30 @@ void SiteTreeView::ShowSelection() {
     setCurrentIndex(current);
     syncing_ = false;
     if (current.isValid()) scrollTo(current);
+}
+
+void SiteTreeView::OpenAllBelowCurrent() {
+    SiteItem* from = SiteTreeModel::ItemOf(currentIndex());
+    const int fromLevel = LevelBelow(from, Top(), kOpenLevels);
+    if (fromLevel <= 0) return;
+    // Opening only records the items until the layout that follows.
+    scheduleDelayedItemsLayout();
+    bool cut = false;
+    std::vector<std::pair<SiteItem*, int>> pending{{from, fromLevel}};
+    while (!pending.empty()) {
+        const auto [item, level] = pending.back();
+        pending.pop_back();
+        if (!item->FirstChild()) continue;
+        if (level > kOpenLevels) {
+            cut = true;
+            continue;
+        }
+        expand(model_.IndexOf(item));
+        for (SiteItem* child = item->FirstChild(); child; child = child->Next()) {
+            pending.emplace_back(child, level + 1);
+        }
+    }
+    if (cut) messages_.Beep();
 }
 
 void SiteTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -129,6 +189,17 @@ void SiteTreeView::keyPressEvent(QKeyEvent* event) {
         if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
             emit DeletePressed();
             return;
+        }
+        // Qt's own "*" opens every level, which its layout then walks by recursion.
+        if (event->key() == Qt::Key_Asterisk) return OpenAllBelowCurrent();
+        // Left on a first row below a top of the tree goes up to the top, which then shows.
+        if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier) {
+            SiteItem* item = SiteTreeModel::ItemOf(currentIndex());
+            SiteItem* top = Top();
+            if (top && item && item->Parent() == top && !isExpanded(currentIndex())) {
+                document_.SelectItem(top);
+                return;
+            }
         }
         // Shift+F10 and the Menu key open the context menu at the current item.
         if ((event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) ||

@@ -1,6 +1,6 @@
-// Tests of the editor's window on the shipped example site: the window is open on it, shown
-// and active, with the settings of a fresh user. (Header only: the tests that include it link
-// the editor.)
+// Tests of the editor's window on the shipped example site, or on a site a test makes: the
+// window is open on it, shown and active, with the settings of a fresh user. (Header only: the
+// tests that include it link the editor.)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,13 +17,12 @@
 
 namespace folio::test {
 
-class ExampleWindowTest : public ::testing::Test {
+// The editor's window open on a site file, shown and active.
+class SiteWindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        UseSettingsOfThisProcess(QStringLiteral("folio-window-test"));
-        const std::filesystem::path share = FOLIO32_SHARE_DIR;
-        window = std::make_unique<MainWindow>(share);
-        ASSERT_TRUE(window->OpenSite(share / "example" / "site.json"));
+    void OpenWindow(const std::filesystem::path& site) {
+        window = std::make_unique<MainWindow>(FOLIO32_SHARE_DIR);
+        ASSERT_TRUE(window->OpenSite(site));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -34,6 +33,14 @@ class ExampleWindowTest : public ::testing::Test {
     }
 
     std::unique_ptr<MainWindow> window;
+};
+
+class ExampleWindowTest : public SiteWindowTest {
+  protected:
+    void SetUp() override {
+        UseSettingsOfThisProcess(QStringLiteral("folio-window-test"));
+        OpenWindow(std::filesystem::path(FOLIO32_SHARE_DIR) / "example" / "site.json");
+    }
 };
 
 }  // namespace folio::test
