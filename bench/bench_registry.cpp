@@ -16,9 +16,9 @@
 #include <string>
 
 #include "platform/Messages.h"
+#include "setup/Install.h"
 #include "winsys/EmulatedWinSystem.h"
 #include "winsys/SystemKeys.h"
-#include "setup/Install.h"
 
 namespace {
 

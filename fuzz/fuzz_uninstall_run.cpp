@@ -21,9 +21,9 @@
 
 #include "FuzzCheck.h"
 #include "platform/FileIo.h"
+#include "uninstall/Uninstaller.h"
 #include "winsys/EmulatedWinSystem.h"
 #include "winsys/SystemKeys.h"
-#include "uninstall/Uninstaller.h"
 
 namespace {
 

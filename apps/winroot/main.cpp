@@ -5,9 +5,9 @@
 #include "common/EmulatedSystem.h"
 #include "common/ProgramStart.h"
 #include "platform/CodePage.h"
+#include "record/LogFormat.h"
 #include "winsys/CommandLine.h"
 #include "winsys/WinrootCommand.h"
-#include "record/LogFormat.h"
 
 using namespace folio::win;
 

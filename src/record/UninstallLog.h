@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "winsys/WinSystem.h"
 #include "record/LogFormat.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::record {
 

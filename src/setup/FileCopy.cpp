@@ -1,7 +1,7 @@
 #include <cstdint>
 
-#include "winsys/VersionInfo.h"
 #include "setup/Install.h"
+#include "winsys/VersionInfo.h"
 
 namespace folio::setup {
 

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "platform/Messages.h"
-#include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "setup/FileCopy.h"
 #include "setup/RunRecord.h"
 #include "setup/SetupScript.h"
 #include "setup/StepResult.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::setup {
 

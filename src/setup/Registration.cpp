@@ -1,8 +1,8 @@
 // Shortcuts and the registry: a program's shortcut (a Program Manager item on Windows NT 3.51),
 // the registry values setup reads and writes, and the product's Uninstall registration.
-#include "winsys/Registry.h"
 #include "record/ProgmanClient.h"
 #include "setup/Install.h"
+#include "winsys/Registry.h"
 
 namespace folio::setup {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "platform/Messages.h"
-#include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "record/UninstallLog.h"
 #include "setup/StepResult.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::setup {
 

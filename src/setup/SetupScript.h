@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "winsys/WinSystem.h"
 #include "record/LogFormat.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::setup {
 

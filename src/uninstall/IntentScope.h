@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "record/UninstallLog.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::uninstall {
 
@@ -50,10 +50,11 @@ bool LogCounts(const IntentScope& scope, std::string_view path);
 // lines that act on nothing are not files: always.
 bool LogLineInScope(const IntentScope& scope, std::string_view line);
 // Whether a pending intent's line is one that setup writes in `scope`: a folder as a log line's,
-// but for the program folders (setup logs those unannounced); a copy in the destination, or a counted one in the system folder; a counter raised for one of
-// `countedCopies` (the counted copies announced before it); an existing copy set aside where
-// setup looks for one; a shortcut in the destination, or in a program folder that the log names;
-// the product's registration or, on Windows NT 3.51, a level above it that setup made there.
+// but for the program folders (setup logs those unannounced); a copy in the destination, or a
+// counted one in the system folder; a counter raised for one of `countedCopies` (the counted copies
+// announced before it); an existing copy set aside where setup looks for one; a shortcut in the
+// destination, or in a program folder that the log names; the product's registration or, on Windows
+// NT 3.51, a level above it that setup made there.
 bool IntentInScope(const IntentScope& scope, const record::PendingIntent& intent,
                    const std::vector<std::string>& countedCopies);
 

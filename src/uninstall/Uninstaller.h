@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "winsys/WinSystem.h"
 #include "record/InstallJournal.h"
 #include "record/UninstallLog.h"
 #include "uninstall/Console.h"
 #include "uninstall/IntentScope.h"
+#include "winsys/WinSystem.h"
 
 namespace folio::uninstall {
 

@@ -6,8 +6,8 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FileIo.h"
-#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
+#include "winsys/SystemKeys.h"
 
 namespace fs = std::filesystem;
 

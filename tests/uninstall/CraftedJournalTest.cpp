@@ -8,9 +8,9 @@
 
 #include "ProductStage.h"
 #include "platform/FileIo.h"
+#include "record/InstallJournal.h"
 #include "winsys/EmulatedWinSystem.h"
 #include "winsys/SystemKeys.h"
-#include "record/InstallJournal.h"
 
 namespace folio::uninstall {
 namespace {

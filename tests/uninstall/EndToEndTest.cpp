@@ -8,9 +8,9 @@
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
+#include "setup/Install.h"
 #include "winsys/EmulatedWinSystem.h"
 #include "winsys/SystemKeys.h"
-#include "setup/Install.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"
+#include "winsys/SystemKeys.h"
 
 namespace fs = std::filesystem;
 

@@ -15,9 +15,9 @@
 #include "ScriptedConsole.h"
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
-#include "winsys/SystemKeys.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"
+#include "winsys/SystemKeys.h"
 
 namespace folio::uninstall::test {
 

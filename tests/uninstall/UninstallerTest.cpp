@@ -5,10 +5,10 @@
 #include "SetupTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FileIo.h"
-#include "winsys/SystemKeys.h"
 #include "record/InstallJournal.h"
 #include "setup/Install.h"
 #include "uninstall/Uninstaller.h"
+#include "winsys/SystemKeys.h"
 
 namespace folio::uninstall {
 namespace {
