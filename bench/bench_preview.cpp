@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         items.push_back(tree.Insert(parent, folio::InsertWhere::AtLast(), "o" + std::to_string(i),
                                     std::move(node)));
     }
-    const SiteItem* target = items.back();
+    SiteItem* target = items.back();
     while (target->Node()->m_nType != folio::NODE_PAGE) target = target->Parent();
     // The deepest page of the wide site: the last page among the last level's parents.
     if (!chain) {
