@@ -21,6 +21,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include "editor/PreviewBox.h"
 #include "qt/QtText.h"
 
 namespace folio {
@@ -29,8 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kScheme[] = "folio";
-constexpr char kHost[] = "site";
+constexpr const char* kScheme = kPreviewScheme;
+constexpr const char* kHost = kPreviewHost;
 constexpr int kTypingPause = 300;  // ms
 // The notes list shows this many lines before it scrolls.
 constexpr int kNoteLines = 4;
@@ -61,13 +62,6 @@ QByteArray PictureMime(const QString& name) {
     return "application/octet-stream";
 }
 
-bool IsInternetAddress(const QUrl& url) {
-    static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                         QStringLiteral("ftp"), QStringLiteral("mailto"),
-                                         QStringLiteral("news")};
-    return kSchemes.contains(url.scheme().toLower());
-}
-
 }  // namespace
 
 namespace {
@@ -82,6 +76,7 @@ void SetEngineSwitches() {
         wanted.append("--no-sandbox");
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    wanted += PreviewEngineSwitches();
     for (const QByteArray& flag : wanted) {
         if (!flags.split(' ').contains(flag)) flags += ' ' + flag;
     }
@@ -95,7 +90,9 @@ void PrepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    // No flags. A local scheme could be loaded only by schemes with local access, its own pages
+    // included, and local access would open the user's files to them.
+    scheme.setFlags({});
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -118,64 +115,6 @@ class PreviewPane::SchemeHandler final : public QWebEngineUrlSchemeHandler {
         buffer->open(QIODevice::ReadOnly);
         job->reply(mime, buffer);
     }
-
-  private:
-    PreviewPane& pane_;
-};
-
-// Stands in for a new window: hands its first navigation to the pane and goes.
-class LinkCatcher final : public QWebEnginePage {
-  public:
-    LinkCatcher(QWebEngineProfile* profile, PreviewPane& pane)
-        : QWebEnginePage(profile, &pane), pane_(pane) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (!done_) pane_.FollowLink(url);
-        done_ = true;
-        deleteLater();
-        return false;
-    }
-
-  private:
-    PreviewPane& pane_;
-    bool done_ = false;
-};
-
-// Lets through only the pane's own loads; links go to the pane, which decides.
-class PreviewPane::Page final : public QWebEnginePage {
-  public:
-    Page(QWebEngineProfile* profile, PreviewPane& pane)
-        : QWebEnginePage(profile, &pane), pane_(pane) {}
-
-  protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
-        const bool ours = url.scheme() == QLatin1String(kScheme);
-        switch (type) {
-            case NavigationTypeTyped:  // the pane's own load
-                return true;
-            case NavigationTypeLinkClicked:
-                if (mainFrame) pane_.FollowLink(url);
-                return false;
-            case NavigationTypeReload:
-            case NavigationTypeOther:
-                return ours && !mainFrame;
-            default:  // forms, history, redirects: nothing leaves the site
-                return false;
-        }
-    }
-    // A link meant for a new window is followed like any other; no window opens.
-    QWebEnginePage* createWindow(WebWindowType) override {
-        return new LinkCatcher(profile(), pane_);
-    }
-    // The page's scripts show nothing and print nothing.
-    void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
-        return false;
-    }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
 
   private:
     PreviewPane& pane_;
@@ -220,9 +159,9 @@ PreviewPane::PreviewPane(CFolio32Doc& document, Hooks hooks, QWidget* parent)
 
 PreviewPane::~PreviewPane() {
     document_.RemoveView(this);
-    // The page goes before the profile it uses.
+    // The view goes before its page.
     delete view_;
-    delete page_;
+    delete box_;
 }
 
 void PreviewPane::SetOpenAction(QAction* action) {
@@ -265,12 +204,13 @@ void PreviewPane::showEvent(QShowEvent* event) {
 
 void PreviewPane::CreateView() {
     SetEngineSwitches();
-    profile_ = new QWebEngineProfile(this);  // off the record: nothing is kept on disk
+    box_ = new PreviewBox([this](const QUrl& url) { FollowLink(url); }, this);
     handler_ = new SchemeHandler(*this, this);
-    profile_->installUrlSchemeHandler(kScheme, handler_);
-    page_ = new Page(profile_, *this);
+    box_->Profile()->installUrlSchemeHandler(kScheme, handler_);
+    page_ = box_->Page();
     view_ = new QWebEngineView(this);
     view_->setPage(page_);
+    box_->Watch(view_);
     view_->setAccessibleName(QStringLiteral("Page preview"));
     view_->setFocusPolicy(Qt::StrongFocus);
     connect(page_, &QWebEnginePage::loadFinished, this, &PreviewPane::Loaded);
@@ -310,7 +250,7 @@ std::optional<QByteArray> PreviewPane::Serve(const QString& path, QByteArray& mi
     if (shown_.page && name == shown_.fileName) {
         mime = "text/html";
         served_ = QByteArray(shown_.html.data(), static_cast<qsizetype>(shown_.html.size()));
-        return served_;
+        return QByteArray::fromStdString(WithPreviewPolicy(shown_.html));
     }
     const auto it = shown_.pictures.find(name);
     if (it == shown_.pictures.end()) return std::nullopt;
@@ -335,11 +275,15 @@ void PreviewPane::Loaded(bool) {
 }
 
 void PreviewPane::FollowLink(const QUrl& url) {
-    if (IsInternetAddress(url)) {
-        hooks_.openExternal(url);
-        return;
+    switch (DestinationOf(AddressOf(url))) {
+        case LinkDestination::kDesktopBrowser:
+            hooks_.openExternal(url);
+            return;
+        case LinkDestination::kNowhere:
+            return;
+        case LinkDestination::kSiteObject:
+            break;
     }
-    if (url.scheme() != QLatin1String(kScheme) || url.host() != QLatin1String(kHost)) return;
     const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
     const SiteItem* target =
         FindLinkTarget(Site(files), FromQt(url.path().mid(1)), FromQt(url.fragment()));
