@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "editor/PreviewEngine.h"
+#include "editor/PreviewRules.h"
 #include "platform/Host.h"
 #include "qt/QtText.h"
 
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kScheme[] = "folio";
-constexpr char kHost[] = "site";
+constexpr const char* kScheme = kPreviewScheme;
+constexpr const char* kHost = kPreviewHost;
 // The engine's module, by the file name the build gives it.
 constexpr char kEngineModule[] = FOLIO32_PREVIEW_ENGINE_MODULE;
 constexpr int kTypingPause = 300;  // ms
@@ -56,13 +57,6 @@ QByteArray PictureMime(const QString& name) {
     return "application/octet-stream";
 }
 
-bool IsInternetAddress(const QUrl& url) {
-    static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                         QStringLiteral("ftp"), QStringLiteral("mailto"),
-                                         QStringLiteral("news")};
-    return kSchemes.contains(url.scheme().toLower());
-}
-
 }  // namespace
 
 namespace {
@@ -77,6 +71,7 @@ void SetEngineSwitches() {
         wanted.append("--no-sandbox");
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    wanted += PreviewEngineSwitches();
     for (const QByteArray& flag : wanted) {
         if (!flags.split(' ').contains(flag)) flags += ' ' + flag;
     }
@@ -230,7 +225,7 @@ std::optional<QByteArray> PreviewPane::Serve(const QUrl& url, QByteArray& mime) 
     if (shown_.page && name == shown_.fileName) {
         mime = "text/html";
         served_ = QByteArray(shown_.html.data(), static_cast<qsizetype>(shown_.html.size()));
-        return served_;
+        return QByteArray::fromStdString(WithPreviewPolicy(shown_.html));
     }
     const auto it = shown_.pictures.find(name);
     if (it == shown_.pictures.end()) return std::nullopt;
@@ -254,11 +249,15 @@ void PreviewPane::Loaded(bool) {
 }
 
 void PreviewPane::FollowLink(const QUrl& url) {
-    if (IsInternetAddress(url)) {
-        hooks_.openExternal(url);
-        return;
+    switch (DestinationOf(AddressOf(url))) {
+        case LinkDestination::kDesktopBrowser:
+            hooks_.openExternal(url);
+            return;
+        case LinkDestination::kNowhere:
+            return;
+        case LinkDestination::kSiteObject:
+            break;
     }
-    if (url.scheme() != QLatin1String(kScheme) || url.host() != QLatin1String(kHost)) return;
     const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
     const SiteItem* target =
         FindLinkTarget(Site(files), FromQt(url.path().mid(1)), FromQt(url.fragment()));
