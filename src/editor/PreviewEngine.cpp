@@ -11,8 +11,6 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include "editor/PreviewBox.h"
-
 namespace folio {
 
 namespace {
@@ -39,22 +37,82 @@ class SchemeHandler final : public QWebEngineUrlSchemeHandler {
     PreviewEngineHost& host_;
 };
 
+// Stands in for a new window: hands its first navigation to the pane and goes.
+class LinkCatcher final : public QWebEnginePage {
+  public:
+    LinkCatcher(QWebEngineProfile* profile, PreviewEngineHost& host, QObject* parent)
+        : QWebEnginePage(profile, parent), host_(host) {}
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (!done_) host_.FollowLink(url);
+        done_ = true;
+        deleteLater();
+        return false;
+    }
+
+  private:
+    PreviewEngineHost& host_;
+    bool done_ = false;
+};
+
+// Lets through only the pane's own loads; links go to the pane, which decides.
+class Page final : public QWebEnginePage {
+  public:
+    Page(QWebEngineProfile* profile, PreviewEngineHost& host, QString scheme, QObject* parent)
+        : QWebEnginePage(profile, parent), host_(host), scheme_(std::move(scheme)) {}
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool mainFrame) override {
+        const bool ours = url.scheme() == scheme_;
+        switch (type) {
+            case NavigationTypeTyped:  // the pane's own load
+                return true;
+            case NavigationTypeLinkClicked:
+                if (mainFrame) host_.FollowLink(url);
+                return false;
+            case NavigationTypeReload:
+            case NavigationTypeOther:
+                return ours && !mainFrame;
+            default:  // forms, history, redirects: nothing leaves the site
+                return false;
+        }
+    }
+    // A link meant for a new window is followed like any other; no window opens.
+    QWebEnginePage* createWindow(WebWindowType) override {
+        return new LinkCatcher(profile(), host_, parent());
+    }
+    // The page's scripts show nothing and print nothing.
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+
+  private:
+    PreviewEngineHost& host_;
+    QString scheme_;
+};
+
 class WebEngine final : public PreviewEngine {
   public:
     WebEngine(PreviewEngineHost& host, QWidget* parent, const char* scheme)
-        : box_(new PreviewBox([&host](const QUrl& url) { host.FollowLink(url); }, parent)),
+        : profile_(new QWebEngineProfile(parent)),  // off the record: nothing is kept on disk
           handler_(new SchemeHandler(host, parent)),
+          page_(new Page(profile_, host, QString::fromLatin1(scheme), parent)),
           view_(new QWebEngineView(parent)) {
-        box_->Profile()->installUrlSchemeHandler(scheme, handler_);
-        view_->setPage(box_->Page());
-        box_->Watch(view_);
-        QObject::connect(box_->Page(), &QWebEnginePage::loadFinished, box_,
+        profile_->installUrlSchemeHandler(scheme, handler_);
+        view_->setPage(page_);
+        QObject::connect(page_, &QWebEnginePage::loadFinished, page_,
                          [&host](bool ok) { host.Loaded(ok); });
     }
     ~WebEngine() override {
-        // The view goes before its page, the page (in the box) before its profile.
+        // The page goes before the profile it uses.
         delete view_;
-        delete box_;
+        delete page_;
+        delete profile_;
         delete handler_;
     }
     WebEngine(const WebEngine&) = delete;
@@ -62,16 +120,17 @@ class WebEngine final : public PreviewEngine {
 
     QWidget* Widget() const override { return view_; }
     QWebEngineView* View() const override { return view_; }
-    void Load(const QUrl& url) override { box_->Page()->load(url); }
-    void ShowHtml(const QString& html) override { box_->Page()->setHtml(html); }
-    QPointF ScrollPosition() const override { return box_->Page()->scrollPosition(); }
+    void Load(const QUrl& url) override { page_->load(url); }
+    void ShowHtml(const QString& html) override { page_->setHtml(html); }
+    QPointF ScrollPosition() const override { return page_->scrollPosition(); }
     void RunScript(const QString& script, std::function<void()> done) override {
-        box_->Page()->runJavaScript(script, [done = std::move(done)](const QVariant&) { done(); });
+        page_->runJavaScript(script, [done = std::move(done)](const QVariant&) { done(); });
     }
 
   private:
-    PreviewBox* box_;
+    QWebEngineProfile* profile_;
     SchemeHandler* handler_;
+    Page* page_;
     QWebEngineView* view_;
 };
 
@@ -85,9 +144,7 @@ extern "C" __attribute__((visibility("default"))) folio::PreviewEngine* folio_Ma
     if (QWebEngineUrlScheme::schemeByName(scheme).name().isEmpty()) {
         QWebEngineUrlScheme entry(scheme);
         entry.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-        // No flags. A local scheme could be loaded only by schemes with local access, its own
-        // pages included, and local access would open the user's files to them.
-        entry.setFlags({});
+        entry.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
         QWebEngineUrlScheme::registerScheme(entry);
     }
     return new folio::WebEngine(host, parent, scheme);

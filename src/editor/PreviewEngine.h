@@ -5,34 +5,16 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QPointF>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <optional>
 
-#include "editor/PreviewRules.h"
-
 class QWidget;
 class QWebEngineView;
 
 namespace folio {
-
-// The box's Chromium switches, which the program sets before the engine starts. The engine
-// serves only the preview, so all of its traffic goes to a proxy that is not there (on a port
-// only the system may open), the local servers' too, and peer connections get no other way out:
-// what a page might still send past the request filter and the policy (STUN, TURN, a
-// preconnect) reaches no one.
-inline QList<QByteArray> PreviewEngineSwitches() {
-    return {"--proxy-server=socks5://127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
-            "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"};
-}
-
-// The parts of an address the box's rules read (PreviewRules.h).
-inline PreviewAddress AddressOf(const QUrl& url) {
-    return {url.scheme().toStdString(), url.host().toStdString()};
-}
 
 // The pane as the engine sees it.
 class PreviewEngineHost {
@@ -48,8 +30,8 @@ class PreviewEngineHost {
     ~PreviewEngineHost() = default;
 };
 
-// One view with its page in the preview's box (PreviewBox.h), whose profile serves the pane's
-// scheme from the host and lets through only the host's own loads and the links the user chose.
+// One view with its page and its off-the-record profile, which serves the pane's scheme from
+// the host and lets through only the host's own loads.
 class PreviewEngine {
   public:
     virtual ~PreviewEngine() = default;

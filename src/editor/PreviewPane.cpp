@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "editor/PreviewEngine.h"
-#include "editor/PreviewRules.h"
 #include "platform/Host.h"
 #include "qt/QtText.h"
 
@@ -23,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kScheme = kPreviewScheme;
-constexpr const char* kHost = kPreviewHost;
+constexpr char kScheme[] = "folio";
+constexpr char kHost[] = "site";
 // The engine's module, by the file name the build gives it.
 constexpr char kEngineModule[] = FOLIO32_PREVIEW_ENGINE_MODULE;
 constexpr int kTypingPause = 300;  // ms
@@ -57,6 +56,13 @@ QByteArray PictureMime(const QString& name) {
     return "application/octet-stream";
 }
 
+bool IsInternetAddress(const QUrl& url) {
+    static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                         QStringLiteral("ftp"), QStringLiteral("mailto"),
+                                         QStringLiteral("news")};
+    return kSchemes.contains(url.scheme().toLower());
+}
+
 }  // namespace
 
 namespace {
@@ -71,7 +77,6 @@ void SetEngineSwitches() {
         wanted.append("--no-sandbox");
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-    wanted += PreviewEngineSwitches();
     for (const QByteArray& flag : wanted) {
         if (!flags.split(' ').contains(flag)) flags += ' ' + flag;
     }
@@ -225,7 +230,7 @@ std::optional<QByteArray> PreviewPane::Serve(const QUrl& url, QByteArray& mime) 
     if (shown_.page && name == shown_.fileName) {
         mime = "text/html";
         served_ = QByteArray(shown_.html.data(), static_cast<qsizetype>(shown_.html.size()));
-        return QByteArray::fromStdString(WithPreviewPolicy(shown_.html));
+        return served_;
     }
     const auto it = shown_.pictures.find(name);
     if (it == shown_.pictures.end()) return std::nullopt;
@@ -249,15 +254,11 @@ void PreviewPane::Loaded(bool) {
 }
 
 void PreviewPane::FollowLink(const QUrl& url) {
-    switch (DestinationOf(AddressOf(url))) {
-        case LinkDestination::kDesktopBrowser:
-            hooks_.openExternal(url);
-            return;
-        case LinkDestination::kNowhere:
-            return;
-        case LinkDestination::kSiteObject:
-            break;
+    if (IsInternetAddress(url)) {
+        hooks_.openExternal(url);
+        return;
     }
+    if (url.scheme() != QLatin1String(kScheme) || url.host() != QLatin1String(kHost)) return;
     const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
     const SiteItem* target =
         FindLinkTarget(Site(files), FromQt(url.path().mid(1)), FromQt(url.fragment()));
