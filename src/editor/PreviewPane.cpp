@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kScheme[] = "folio";
-constexpr char kHost[] = "site";
+constexpr const char* kScheme = kPreviewScheme;
+constexpr const char* kHost = kPreviewHost;
 // The engine's module, by the file name the build gives it.
 constexpr char kEngineModule[] = FOLIO32_PREVIEW_ENGINE_MODULE;
 constexpr int kTypingPause = 300;  // ms
@@ -56,11 +56,8 @@ QByteArray PictureMime(const QString& name) {
     return "application/octet-stream";
 }
 
-bool IsInternetAddress(const QUrl& url) {
-    static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                         QStringLiteral("ftp"), QStringLiteral("mailto"),
-                                         QStringLiteral("news")};
-    return kSchemes.contains(url.scheme().toLower());
+PreviewAddress AddressOf(const QUrl& url) {
+    return {url.scheme().toStdString(), url.host().toStdString()};
 }
 
 }  // namespace
@@ -72,6 +69,12 @@ namespace {
 void SetEngineSwitches() {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     QList<QByteArray> wanted = {"--disable-gpu", "--force-renderer-accessibility"};
+    // The engine serves only the preview, whose page reaches nothing: all of its traffic goes
+    // to a proxy that is not there (on a port only the system may open), the local servers'
+    // too, and peer connections get no other way out. What a page might still send past the
+    // request filter and the policy (STUN, TURN, a preconnect) reaches no one.
+    wanted += {"--proxy-server=socks5://127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
+               "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"};
     // Chromium's sandbox refuses to start as root.
     if (os::RunsAsSuperuser()) {
         wanted.append("--no-sandbox");
@@ -230,7 +233,7 @@ std::optional<QByteArray> PreviewPane::Serve(const QUrl& url, QByteArray& mime) 
     if (shown_.page && name == shown_.fileName) {
         mime = "text/html";
         served_ = QByteArray(shown_.html.data(), static_cast<qsizetype>(shown_.html.size()));
-        return served_;
+        return QByteArray::fromStdString(WithPreviewPolicy(shown_.html));
     }
     const auto it = shown_.pictures.find(name);
     if (it == shown_.pictures.end()) return std::nullopt;
@@ -253,12 +256,25 @@ void PreviewPane::Loaded(bool) {
     engine_->RunScript(script + QStringLiteral("0;"), [this] { emit PageShown(); });
 }
 
+bool PreviewPane::MayLoad(const QUrl& url) { return PreviewMayLoad(AddressOf(url)); }
+
+NavigationVerdict PreviewPane::Navigate(const EngineNavigation& n) {
+    const NavigationVerdict verdict =
+        JudgeNavigation({n.cause, n.mainFrame, AddressOf(n.url), n.toChosenLink, n.msSinceChoice});
+    if (verdict == NavigationVerdict::kFollow) FollowLink(n.url);
+    return verdict;
+}
+
 void PreviewPane::FollowLink(const QUrl& url) {
-    if (IsInternetAddress(url)) {
-        hooks_.openExternal(url);
-        return;
+    switch (DestinationOf(AddressOf(url))) {
+        case LinkDestination::kDesktopBrowser:
+            hooks_.openExternal(url);
+            return;
+        case LinkDestination::kNowhere:
+            return;
+        case LinkDestination::kSiteObject:
+            break;
     }
-    if (url.scheme() != QLatin1String(kScheme) || url.host() != QLatin1String(kHost)) return;
     const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
     const SiteItem* target =
         FindLinkTarget(Site(files), FromQt(url.path().mid(1)), FromQt(url.fragment()));

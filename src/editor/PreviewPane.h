@@ -2,9 +2,11 @@
 // Qt WebEngine. The page and its pictures come from memory and the resource folder through the
 // "folio:" scheme, so nothing is written for it. It follows the store points and, 300 ms after
 // typing stops, the typed texts; it keeps each page's scroll position and scrolls to the
-// anchor of a paragraph. A link of the site selects its object, an Internet address opens in
-// the desktop's browser, and nothing navigates the pane away from the site. The engine is a
-// module of its own (PreviewEngine.h), opened and started the first time the pane is shown.
+// anchor of a paragraph. A link the user clicks selects its object when it is one of the site's
+// and opens an Internet address in the desktop's browser; nothing navigates the pane away from
+// the site, and the page reaches nothing but what the pane serves (PreviewRules.h). The engine
+// is a module of its own (PreviewEngine.h), opened and started the first time the pane is
+// shown.
 #pragma once
 
 #include <QPointF>
@@ -33,9 +35,9 @@ class QWebEngineView;
 namespace folio {
 
 // What the engine needs before the application object exists: shared OpenGL contexts, and the
-// Chromium switches for software rendering, the accessibility tree for screen readers, and no
-// sandbox when running as root (where it cannot start). The "folio:" scheme is registered when
-// the engine's module is opened.
+// Chromium switches for software rendering, the accessibility tree for screen readers, the
+// preview's network (none) and no sandbox when running as root (where it cannot start). The
+// "folio:" scheme is registered when the engine's module is opened.
 void PrepareWebEngine();
 
 class PreviewPane final : public QWidget, public DocView, private PreviewEngineHost {
@@ -69,10 +71,11 @@ class PreviewPane final : public QWidget, public DocView, private PreviewEngineH
 
     // Follows a link of the shown page: selects its object when it is one of the site's, opens
     // an Internet address in the desktop's browser.
-    void FollowLink(const QUrl& url) override;
+    void FollowLink(const QUrl& url);
 
     // What the pane shows: the last render, how many there were, the view (null until the pane
-    // is first shown), the bytes the engine was last served for the page.
+    // is first shown), the page the engine was last served, as generation writes it (the engine
+    // gets it behind the preview's policy line, WithPreviewPolicy).
     const PagePreview& Shown() const { return shown_; }
     int Renders() const { return renders_; }
     QWebEngineView* View() const;
@@ -100,6 +103,9 @@ class PreviewPane final : public QWidget, public DocView, private PreviewEngineH
     PreviewSite Site(const GenFiles& files) const;
     // The bytes the scheme serves for an address of the pane, or nothing.
     std::optional<QByteArray> Serve(const QUrl& url, QByteArray& mime) override;
+    bool MayLoad(const QUrl& url) override;
+    // Judges a navigation of the page (JudgeNavigation) and follows the user's link.
+    NavigationVerdict Navigate(const EngineNavigation& navigation) override;
 
     CFolio32Doc& document_;
     Hooks hooks_;

@@ -1,5 +1,6 @@
 // The preview pane on the real engine: what it loads, when it renders, where it scrolls, where
-// links go, and the browser copy. The shipped example site is the fixture.
+// links go, the box its page runs in, and the browser copy. The shipped example site is the
+// fixture.
 #include "editor/PreviewPane.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QAccessible>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -17,6 +20,7 @@
 #include <sstream>
 
 #include "QtTestSupport.h"
+#include "qt/QtText.h"
 #include "site/Clock.h"
 #include "site/SiteJson.h"
 
@@ -26,6 +30,38 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLoadWait = 30000;  // ms; the engine's first start is the slow one
+
+// A server on this machine that answers every request and records who came and what they sent.
+class Listener {
+  public:
+    Listener() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                    received += socket->readAll();
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\n"
+                        "Content-Length: 2\r\n\r\nok");
+                });
+            }
+        });
+    }
+    // `text` with SERVER, WS and PORT standing for this server's addresses and port.
+    QString Fill(QString text) const {
+        const QString port = QString::number(server_.serverPort());
+        return text.replace(QStringLiteral("SERVER"), QStringLiteral("http://127.0.0.1:") + port)
+            .replace(QStringLiteral("WS"), QStringLiteral("ws://127.0.0.1:") + port)
+            .replace(QStringLiteral("PORT"), port);
+    }
+
+    int connections = 0;
+    QByteArray received;
+
+  private:
+    QTcpServer server_;
+};
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -92,9 +128,33 @@ class PreviewPaneTest : public ::testing::Test {
         return result;
     }
     double ScrollY() { return Js(QStringLiteral("window.scrollY")).toDouble(); }
-    // Clicks the first link whose address is `href`, as a reader would.
+    // Where the engine takes the user's mouse and keys.
+    QWidget* Input() { return pane->View()->focusProxy(); }
+    // Moves the mouse pointer onto the first link whose address is `href` (scrolled into view)
+    // and waits until the engine reports the link under it. Returns the point.
+    QPoint PointAt(const QString& href) {
+        if (!watchingLinks) {
+            QObject::connect(pane->View()->page(), &QWebEnginePage::linkHovered,
+                             pane->View()->page(), [this](const QString& url) { pointed = url; });
+            watchingLinks = true;
+        }
+        const QVariantList link =
+            Js(QStringLiteral("var a = document.querySelector('a[href=\"%1\"]');"
+                              "a.scrollIntoView({block: 'center'}); var r = a.getClientRects()[0];"
+                              "[r.left + r.width / 2, r.top + r.height / 2, a.href]")
+                   .arg(href))
+                .toList();
+        const QPoint at(link.value(0).toInt(), link.value(1).toInt());
+        QMouseEvent move(QEvent::MouseMove, at, Input()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Input(), &move);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pointed == link.value(2).toString(); }, kLoadWait))
+            << href.toStdString();
+        return at;
+    }
+    // Clicks the first link whose address is `href` with the mouse, as a reader does.
     void Click(const QString& href) {
-        Js(QStringLiteral("document.querySelector('a[href=\"%1\"]').click(); 0").arg(href));
+        QTest::mouseClick(Input(), Qt::LeftButton, Qt::NoModifier, PointAt(href));
     }
 
     SystemClock clock;
@@ -106,6 +166,9 @@ class PreviewPaneTest : public ::testing::Test {
     fs::path sitePath;
     fs::path cache;
     std::vector<QUrl> opened;
+    // The link the engine last reported under the pointer or the keyboard focus.
+    QString pointed;
+    bool watchingLinks = false;
 };
 
 TEST_F(PreviewPaneTest, TheEngineStartsOnlyWhenThePaneIsFirstShown) {
@@ -265,14 +328,149 @@ TEST_F(PreviewPaneTest, InternetAddressesOpenInTheDesktopsBrowser) {
     Click(QStringLiteral("sitemap.htm"));
     ASSERT_TRUE(shown.wait(kLoadWait));
     EXPECT_EQ(doc.Tree().Selection(), Find("sitemap"));
-    draft.reset();
+    EXPECT_EQ(opened.size(), 2u);
+}
 
-    // A script that moves the page to an address is taken as a link: the address goes to the
-    // desktop's browser and the pane stays on the site.
-    Js(QStringLiteral("window.location.href = 'https://example.org/'; 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 3; }, kLoadWait));
+// The page's scripts run, but reach only what the pane serves: no file of the user, and no
+// server, not even one on this machine, which hears nothing.
+TEST_F(PreviewPaneTest, ThePageReachesOnlyWhatThePaneServes) {
+    Listener listener;
+    doc.SelectItem(Find("Index"));
+    ASSERT_TRUE(ShowAndWait());
+    ASSERT_FALSE(pane->Shown().pictures.empty());
+    const auto& [pictureName, pictureFile] = *pane->Shown().pictures.begin();
+    struct Attempt {
+        const char* name;
+        const char* script;  // reports through ok() or no()
+        const char* outcome;
+    };
+    const Attempt attempts[] = {
+        {"a picture of the pane",
+         "const i = new Image(); i.onload = ok; i.onerror = no; i.src = 'PICTURE'", "reached"},
+        {"the same picture as a file",
+         "const i = new Image(); i.onload = ok; i.onerror = no; i.src = 'PICTURE_FILE'", "failed"},
+        {"fetch a file", "fetch('file:///etc/passwd').then(ok, no)", "failed"},
+        {"XHR a file", "xhr('file:///etc/passwd', ok, no)", "failed"},
+        {"fetch", "fetch('SERVER/fetch', {mode: 'no-cors'}).then(ok, no)", "failed"},
+        {"XHR", "xhr('SERVER/xhr', ok, no)", "failed"},
+        {"WebSocket", "const w = new WebSocket('WS/socket'); w.onopen = ok; w.onerror = no",
+         "failed"},
+        {"image", "const i = new Image(); i.onload = ok; i.onerror = no; i.src = 'SERVER/image'",
+         "failed"},
+        {"style sheet",
+         "const l = document.createElement('link'); l.rel = 'stylesheet'; l.onload = ok;"
+         "l.onerror = no; l.href = 'SERVER/css'; document.head.append(l)",
+         "failed"},
+        {"worker", "const w = new Worker('SERVER/worker'); w.onerror = no", "failed"},
+        // The engine's own sockets: gathering ends once the relay on the server was tried.
+        {"peer connection",
+         "const p = new RTCPeerConnection({iceServers: [{urls: 'turn:127.0.0.1:PORT?transport=tcp',"
+         "username: 'u', credential: 'c'}]}); p.createDataChannel('d');"
+         "p.onicegatheringstatechange = () => p.iceGatheringState == 'complete' && no();"
+         "p.createOffer().then(o => p.setLocalDescription(o))",
+         "failed"},
+    };
+    QString script = QStringLiteral(
+        "var outcome = {}; function attempt(name, make) { new Promise(make).then("
+        "() => outcome[name] = 'reached', () => outcome[name] = 'failed'); }"
+        "function xhr(url, ok, no) { const x = new XMLHttpRequest(); x.open('GET', url);"
+        "x.onload = ok; x.onerror = no; x.send(); }"
+        "navigator.sendBeacon('SERVER/beacon', 'x');");
+    for (const Attempt& a : attempts) {
+        script += QStringLiteral("attempt('%1', (ok, no) => { %2 });")
+                      .arg(QLatin1String(a.name), QLatin1String(a.script));
+    }
+    // And what a page's text loads without a script.
+    const QString body = listener.Fill(
+        QStringLiteral("<script>%1</script><img src=\"SERVER/img\">"
+                       "<link rel=\"preconnect\" href=\"SERVER\">"
+                       "<div style=\"background: url(SERVER/background)\">x</div>"
+                       "<iframe src=\"SERVER/frame\"></iframe>"
+                       "<form action=\"SERVER/form\" method=\"post\"></form>"
+                       "<script>document.forms[0].submit();</script>")
+            .arg(script)
+            .replace(QStringLiteral("PICTURE_FILE"),
+                     QUrl::fromLocalFile(QString::fromStdString(pictureFile.string())).toString())
+            .replace(QStringLiteral("PICTURE"), ToQt(pictureName)));
+    draft = PreviewDraft{Find("Index"), "Club", FromQt(body)};
+    QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+    pane->Typed();
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    ASSERT_TRUE(pane->ServedPage().contains(body.toLatin1()));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Js(QStringLiteral("Object.keys(outcome).length")).toInt() ==
+                   static_cast<int>(std::size(attempts));
+        },
+        kLoadWait));
+    for (const Attempt& a : attempts) {
+        EXPECT_EQ(Js(QStringLiteral("outcome['%1']").arg(QLatin1String(a.name))).toString(),
+                  QLatin1String(a.outcome))
+            << a.name;
+    }
+    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("index.htm"));
+    EXPECT_EQ(listener.connections, 0);
+    EXPECT_EQ(listener.received.toStdString(), "");
+}
+
+// A script cannot send the reader anywhere: moving the page, opening a window and clicking a
+// link lead nowhere, even to the link under the pointer. Only the user's own click or key on a
+// link does, once, and only to that link: the window a script opens on the same click, with
+// the engine's user gesture, does not open.
+TEST_F(PreviewPaneTest, OnlyTheUsersOwnClickOrKeyLeavesThePane) {
+    Listener listener;
+    SiteItem* links = Find("links");
+    const QString real = QStringLiteral("https://example.org/real");
+    draft = PreviewDraft{
+        links, "Links",
+        FromQt(listener.Fill(QStringLiteral(
+            "<a href=\"SERVER/link\">link</a> <a href=\"SERVER/new\" target=\"_blank\">new</a> "
+            "<a href=\"https://example.org/real\">real</a> <a href=\"sitemap.htm\">map</a>"
+            "<script>addEventListener('click', () => window.open('SERVER/raced'), "
+            "true);</script>")))};
+    doc.SelectItem(links);
+    ASSERT_TRUE(ShowAndWait());
+    const QPoint onReal = PointAt(real);
+    for (const char* attack : {
+             "location.href = 'SERVER/location'",
+             "window.open('SERVER/open')",
+             "document.querySelector('a[href$=\"/link\"]').click()",
+             "document.querySelector('a[target]').click()",
+             "document.querySelector('a[href=\"https://example.org/real\"]').click()",
+             "location.href = 'sitemap.htm'",
+         }) {
+        Js(listener.Fill(QLatin1String(attack)) + QStringLiteral("; 0"));
+    }
     QTest::qWait(300);
-    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("sitemap.htm"));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(doc.Tree().Selection(), links);
+
+    // The user clicks: that link opens, once; the script's click right after finds it spent.
+    QTest::mouseClick(Input(), Qt::LeftButton, Qt::NoModifier, onReal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, kLoadWait));
+    Js(QStringLiteral("document.querySelector('a[href=\"%1\"]').click(); 0").arg(real));
+    QTest::qWait(300);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QUrl(real));
+    EXPECT_EQ(pane->View()->url(), PreviewPane::PageUrl("links.htm"));
+
+    // Enter on a link that Tab gave the keyboard focus (the engine reports the link as focused
+    // only when the keyboard moved there).
+    pane->View()->setFocus();
+    Js(QStringLiteral("document.querySelector('a[href=\"%1\"]').focus(); 0").arg(real));
+    const auto onMap = [&] { return pointed.endsWith(QStringLiteral("/sitemap.htm")); };
+    for (int tab = 0; tab < 10; ++tab) {
+        QTest::keyClick(Input(), Qt::Key_Tab);
+        if (QTest::qWaitFor(onMap, 500)) break;
+    }
+    ASSERT_TRUE(onMap()) << pointed.toStdString();
+    QSignalSpy shown(pane.get(), &PreviewPane::PageShown);
+    QTest::keyClick(Input(), Qt::Key_Return);
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    EXPECT_EQ(doc.Tree().Selection(), Find("sitemap"));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(listener.connections, 0);
 }
 
 // The role and name of every accessible object below `root`. The engine's objects come from
