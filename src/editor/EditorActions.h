@@ -9,7 +9,7 @@
 
 namespace folio {
 
-// In the order of the rows of kActionSpecs.
+// In the order of the rows of kActionRows.
 enum class ActionId : std::uint8_t {
     // File.
     New,
@@ -115,7 +115,7 @@ inline constexpr std::uint8_t kCheckable = 1;
 // or nowhere.
 inline constexpr std::uint8_t kWindowKeys = 2;
 
-struct ActionSpec {
+struct ActionRow {
     ActionId id;
     const char* name;     // the QAction's object name
     const char* text;     // in the menu, with its accelerator
@@ -127,7 +127,7 @@ struct ActionSpec {
     EnabledWhen enabled;
 };
 
-inline constexpr ActionSpec kActionSpecs[] = {
+inline constexpr ActionRow kActionRows[] = {
     {ActionId::New, "new", "&New", "Create a new document", "New", "Ctrl+N", "new", 0,
      EnabledWhen::Always},
     {ActionId::Open, "open", "&Open...", "Open an existing document", "Open", "Ctrl+O", "open", 0,
@@ -249,20 +249,20 @@ inline constexpr ActionSpec kActionSpecs[] = {
      nullptr, "Shift+F6", nullptr, kWindowKeys, EnabledWhen::Always},
 };
 
-inline constexpr std::size_t kActionCount = std::size(kActionSpecs);
+inline constexpr std::size_t kActionCount = std::size(kActionRows);
 
 constexpr std::size_t ActionIndex(ActionId id) { return static_cast<std::size_t>(id); }
 
 constexpr bool RowsFollowTheIds() {
     for (std::size_t i = 0; i < kActionCount; ++i) {
-        if (ActionIndex(kActionSpecs[i].id) != i) return false;
+        if (ActionIndex(kActionRows[i].id) != i) return false;
     }
     return true;
 }
-static_assert(RowsFollowTheIds(), "kActionSpecs lists the actions in the order of ActionId");
+static_assert(RowsFollowTheIds(), "kActionRows lists the actions in the order of ActionId");
 static_assert(ActionIndex(ActionId::PreviousPane) + 1 == kActionCount,
-              "every ActionId has its row in kActionSpecs");
+              "every ActionId has its row in kActionRows");
 
-constexpr const ActionSpec& SpecOf(ActionId id) { return kActionSpecs[ActionIndex(id)]; }
+constexpr const ActionRow& RowOf(ActionId id) { return kActionRows[ActionIndex(id)]; }
 
 }  // namespace folio

@@ -89,7 +89,7 @@ class MainWindow final : public QMainWindow,
     void InsertObject(std::int32_t kind);
     void Convert();
 
-    // MainWindowActions.cpp: every action made once from its row of kActionSpecs, and what
+    // MainWindowActions.cpp: every action made once from its row of kActionRows, and what
     // it does.
     void CreateActions();
     void Run(ActionId id);

@@ -1,4 +1,4 @@
-// The main window's actions: each made once from its row of kActionSpecs (EditorActions.h) and
+// The main window's actions: each made once from its row of kActionRows (EditorActions.h) and
 // joined to what it does, and their enabled and checked states, decided in one place each.
 #include <QAction>
 #include <QKeySequence>
@@ -84,20 +84,20 @@ QList<QAction*> MainWindow::Actions(std::initializer_list<ActionId> ids) const {
 }
 
 void MainWindow::CreateActions() {
-    for (const ActionSpec& spec : kActionSpecs) {
-        auto* action = new QAction(QString::fromLatin1(spec.text), this);
-        const QString prompt = QString::fromLatin1(spec.prompt);
+    for (const ActionRow& row : kActionRows) {
+        auto* action = new QAction(QString::fromLatin1(row.text), this);
+        const QString prompt = QString::fromLatin1(row.prompt);
         action->setStatusTip(prompt);
-        action->setToolTip(spec.toolTip ? QString::fromLatin1(spec.toolTip) : prompt);
-        action->setObjectName(QString::fromLatin1(spec.name));
-        if (spec.keys) {
-            action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(spec.keys)));
+        action->setToolTip(row.toolTip ? QString::fromLatin1(row.toolTip) : prompt);
+        action->setObjectName(QString::fromLatin1(row.name));
+        if (row.keys) {
+            action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(row.keys)));
         }
-        if (spec.icon) action->setIcon(ToolbarIcon(QString::fromLatin1(spec.icon)));
-        action->setCheckable((spec.flags & kCheckable) != 0);
-        if ((spec.flags & kWindowKeys) != 0) addAction(action);
-        connect(action, &QAction::triggered, this, [this, id = spec.id] { Run(id); });
-        actions_[ActionIndex(spec.id)] = action;
+        if (row.icon) action->setIcon(ToolbarIcon(QString::fromLatin1(row.icon)));
+        action->setCheckable((row.flags & kCheckable) != 0);
+        if ((row.flags & kWindowKeys) != 0) addAction(action);
+        connect(action, &QAction::triggered, this, [this, id = row.id] { Run(id); });
+        actions_[ActionIndex(row.id)] = action;
     }
     Action(ActionId::WordWrap)->setChecked(switches_.wordWrap);
     Action(ActionId::Colors)->setChecked(switches_.showColors);
@@ -279,8 +279,8 @@ void MainWindow::UpdateActions() {
     const SiteCommand* undo = document_->UndoStep();
     const SiteCommand* redo = document_->RedoStep();
     const ActionState state{pane_, typedUndo || undo, typedRedo || redo};
-    for (const ActionSpec& spec : kActionSpecs) {
-        Action(spec.id)->setEnabled(IsEnabled(spec.enabled, state));
+    for (const ActionRow& row : kActionRows) {
+        Action(row.id)->setEnabled(IsEnabled(row.enabled, state));
     }
     // Undo and Redo name the step they take back or make again.
     Action(ActionId::Undo)

@@ -15,8 +15,8 @@ namespace {
 
 std::vector<std::string> EnabledNames(const ActionState& state) {
     std::vector<std::string> names;
-    for (const ActionSpec& spec : kActionSpecs) {
-        if (IsEnabled(spec.enabled, state)) names.push_back(spec.name);
+    for (const ActionRow& row : kActionRows) {
+        if (IsEnabled(row.enabled, state)) names.push_back(row.name);
     }
     return names;
 }
@@ -24,10 +24,10 @@ std::vector<std::string> EnabledNames(const ActionState& state) {
 // The names of the actions in `groups`, in the order of the table.
 std::vector<std::string> NamesOf(std::initializer_list<std::vector<ActionId>> groups) {
     std::vector<std::string> names;
-    for (const ActionSpec& spec : kActionSpecs) {
+    for (const ActionRow& row : kActionRows) {
         for (const std::vector<ActionId>& group : groups) {
-            if (std::find(group.begin(), group.end(), spec.id) != group.end()) {
-                names.push_back(spec.name);
+            if (std::find(group.begin(), group.end(), row.id) != group.end()) {
+                names.push_back(row.name);
             }
         }
     }
@@ -70,8 +70,8 @@ TEST(EditorActions, UndoAndRedoFollowWhatCanBeTakenInEveryPane) {
         for (const auto& [canUndo, canRedo] :
              {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
             const ActionState state{focus, canUndo, canRedo};
-            EXPECT_EQ(IsEnabled(SpecOf(ActionId::Undo).enabled, state), canUndo);
-            EXPECT_EQ(IsEnabled(SpecOf(ActionId::Redo).enabled, state), canRedo);
+            EXPECT_EQ(IsEnabled(RowOf(ActionId::Undo).enabled, state), canUndo);
+            EXPECT_EQ(IsEnabled(RowOf(ActionId::Redo).enabled, state), canRedo);
         }
     }
 }
@@ -80,15 +80,15 @@ TEST(EditorActions, UndoAndRedoFollowWhatCanBeTakenInEveryPane) {
 // their screenshots over each other.
 TEST(EditorActions, NoTwoActionsShareAKeyOrAName) {
     std::set<std::string> keys, names;
-    for (const ActionSpec& spec : kActionSpecs) {
-        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-        if (!spec.keys) continue;
-        std::string_view rest = spec.keys;
+    for (const ActionRow& row : kActionRows) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        if (!row.keys) continue;
+        std::string_view rest = row.keys;
         while (!rest.empty()) {
             const std::size_t end = rest.find("; ");
             const std::string key(rest.substr(0, end));
-            EXPECT_FALSE(key.empty()) << spec.name;
-            EXPECT_TRUE(keys.insert(key).second) << key << " of " << spec.name;
+            EXPECT_FALSE(key.empty()) << row.name;
+            EXPECT_TRUE(keys.insert(key).second) << key << " of " << row.name;
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
         }
     }

@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, EveryWindowIsHeardAsItShowsAndFitsASmallScreen) {
         {ActionId::HtmlImage, &window->Body()},
     };
     for (const Opener& o : openers) {
-        const char* name = SpecOf(o.action).name;
+        const char* name = RowOf(o.action).name;
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         if (o.focus) Focus(o.focus);
@@ -603,7 +603,7 @@ TEST_F(MainWindowTest, StyleButtonsToggleAndShowTheFocusedEditorsStyle) {
     for (const ActionId id : {ActionId::FontH1, ActionId::FontH2, ActionId::FontH3,
                               ActionId::FontH4, ActionId::FontNormal, ActionId::FontHidden,
                               ActionId::AlignLeft, ActionId::AlignCenter, ActionId::AlignRight}) {
-        EXPECT_FALSE(window->Action(id)->isChecked()) << SpecOf(id).name;
+        EXPECT_FALSE(window->Action(id)->isChecked()) << RowOf(id).name;
     }
     EXPECT_TRUE(window->Action(ActionId::InsertPage)->isEnabled());
     EXPECT_EQ(node.m_nNameStyle & STYLE_FONT_MASK, FONT_H1);
@@ -619,7 +619,7 @@ TEST_F(MainWindowTest, StyleButtonsAreUndoneWithTheText) {
                                        {"title", ActionId::FontHidden}}) {
         TextPane& editor = pane == "body" ? static_cast<TextPane&>(window->Body())
                                           : static_cast<TextPane&>(window->Title());
-        const char* name = SpecOf(button).name;
+        const char* name = RowOf(button).name;
         Focus(&editor);
         const std::int32_t style = editor.CurrentStyle();
         const QString text = editor.toPlainText();
