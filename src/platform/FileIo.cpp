@@ -184,7 +184,7 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
     // Through links to the file they name (which need not exist yet), as far as a system
     // follows a chain of them.
     std::error_code ec;
-    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(target_, ec); ++hop) {
+    for (int hop = 0; hop < 40 && !private_ && std::filesystem::is_symlink(target_, ec); ++hop) {
         const std::filesystem::path to = std::filesystem::read_symlink(target_, ec);
         if (ec) break;
         target_ = to.is_absolute() ? to : target_.parent_path() / to;
@@ -196,6 +196,18 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
         file_ = os::CreateExclusiveStream(temp);
         if (file_) {
             temp_ = temp;
+            if (private_) {
+                // Still empty: nothing was readable before this.
+                std::filesystem::permissions(temp_,
+                                             std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write,
+                                             ec);
+                if (ec) {
+                    error = FileErrorMessage(target, ec.value());
+                    Abandon();
+                    return false;
+                }
+            }
             return true;
         }
         if (errno != EEXIST) break;

@@ -45,6 +45,9 @@ class AtomicFile {
     bool Open(const std::filesystem::path& target, std::string& error);
     void SetDurable(bool durable) { durable_ = durable; }
     void SetCleanStale(bool clean) { cleanStale_ = clean; }
+    // A private file (a cache of what the user asked): readable and writable by its owner only,
+    // and a symbolic link at the target is replaced rather than written through. Before Open().
+    void SetPrivate(bool isPrivate) { private_ = isPrivate; }
     // Buffered; a failure is remembered and reported by Commit().
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -58,6 +61,7 @@ class AtomicFile {
     int errno_ = 0;
     bool durable_ = true;
     bool cleanStale_ = true;
+    bool private_ = false;
 };
 
 // How a file compares with the bytes it should hold.
