@@ -11,6 +11,7 @@
 
 #include "Commands.h"
 #include "SiteInput.h"
+#include "common/StderrMessages.h"
 #include "check/SiteCheck.h"
 #include "generator/GenFiles.h"
 #include "site/Clock.h"
@@ -42,6 +43,8 @@ int RunCheck(const CheckCommandOptions& options) {
     check.externalOptions.cacheFile =
         DefaultAddressCache(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
     check.externalOptions.now = std::time(nullptr);
+    StderrMessages notes(kFolio32Messages);
+    check.externalOptions.notes = &notes;
     const GenFiles files(options.resources);
     std::vector<CheckFinding> findings = CheckSite(site.tree, site.properties, files, check);
 

@@ -31,11 +31,10 @@ int RunFind(const FindOptions& options) {
     for (const SiteMatch& match : result.matches) {
         const std::string_view text = FieldText(*match.item, match.field);
         const MatchLine line = LineOfMatch(text, match.span);
-        const std::string path = Cp1252ToUtf8(TagPath(match.item));
         const std::size_t column = line.mark.begin + 1;
         if (json) {
             const nlohmann::ordered_json record = {
-                {"path", path},
+                {"path", Cp1252ToUtf8(TagPath(match.item))},
                 {"field", FieldName(match.field)},
                 {"line", line.number},
                 {"column", column},
@@ -45,8 +44,9 @@ int RunFind(const FindOptions& options) {
             };
             out += record.dump();
         } else {
-            out += path + ":" + FieldName(match.field) + ":" + std::to_string(line.number) + ":" +
-                   std::to_string(column) + ": " + Cp1252ToUtf8(line.text);
+            out += Cp1252ToTerminalText(TagPath(match.item)) + ":" + FieldName(match.field) + ":" +
+                   std::to_string(line.number) + ":" + std::to_string(column) + ": " +
+                   Cp1252ToTerminalText(line.text);
         }
         out += '\n';
     }

@@ -52,9 +52,9 @@ int RunReplace(const ReplaceOptions& options) {
         return kExitUsage;
     }
     for (const ObjectChange& change : plan.objects) {
-        std::cout << Cp1252ToUtf8(TagPath(change.item)) << ": "
+        std::cout << Cp1252ToTerminalText(TagPath(change.item)) << ": "
                   << (change.skipped.empty() ? CountText(change.matches, "match", "matches")
-                                             : Cp1252ToUtf8(change.skipped))
+                                             : Cp1252ToTerminalText(change.skipped))
                   << '\n';
     }
     const std::string counts = MatchCountText(plan.matches, plan.changedObjects);

@@ -3,13 +3,12 @@
 // folio32-editor, started in this one's place: the command line never loads the window system's
 // libraries.
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <iostream>
-#include <new>
 
 #include "Commands.h"
 #include "EditorArguments.h"
+#include "common/CommandFailure.h"
 #include "common/ProgramStart.h"
 #include "platform/Host.h"
 #include "qt/Display.h"
@@ -66,16 +65,12 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? kExitOk : kExitUsage;
     }
 
-    try {
-        for (const Command& command : commands) {
-            if (command.app->parsed()) return command.run();
+    for (const Command& command : commands) {
+        // Out of memory is no finding: check and find give 1 for what they found.
+        if (command.app->parsed()) {
+            return RunReportingFailure(command.run, "folio32", std::cerr,
+                                       {.noMemory = kExitUsage, .other = kExitFailed});
         }
-    } catch (const std::bad_alloc&) {
-        std::cerr << "folio32: not enough memory\n";
-        return kExitFailed;
-    } catch (const std::exception& e) {
-        std::cerr << "folio32: " << e.what() << '\n';
-        return kExitFailed;
     }
 
     if (!editorArgs.registerOnly && !folio::DisplayAvailable()) {

@@ -42,10 +42,10 @@ bool HasErrors(const std::vector<CheckFinding>& findings) {
 std::string FindingsText(const std::vector<CheckFinding>& findings) {
     std::string out;
     for (const CheckFinding& f : findings) {
-        out += Cp1252ToUtf8(f.path);
+        out += Cp1252ToTerminalText(f.path);
         out.append(": ").append(CheckLevelName(f.Level())).append(" ");
         out.append(CheckKindName(f.kind)).append(": ");
-        out.append(Cp1252ToUtf8(f.message)).append("\n");
+        out.append(Cp1252ToTerminalText(f.message)).append("\n");
     }
     return out;
 }

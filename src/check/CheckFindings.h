@@ -51,7 +51,7 @@ struct CheckFinding {
 bool HasErrors(const std::vector<CheckFinding>& findings);
 
 // The findings as the command line prints them: one line each, "path: level kind: message",
-// in UTF-8.
+// in UTF-8 with control characters shown as \xNN (a terminal is the usual reader).
 std::string FindingsText(const std::vector<CheckFinding>& findings);
 // {"findings": [{"path": ..., "kind": ..., "level": ..., "message": ...}, ...]}, in UTF-8.
 std::string FindingsJson(const std::vector<CheckFinding>& findings);

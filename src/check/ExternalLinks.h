@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/Messages.h"
 
 namespace folio {
 
@@ -15,6 +18,7 @@ struct ExternalOptions {
     std::int64_t now = 0;             // seconds since 1970, for the cache
     long timeoutMs = 10000;           // per address, redirects included
     int parallel = 8;
+    MessageSink* notes = nullptr;     // told when a damaged cache is dropped
 };
 
 // What an address answered: its HTTP status after redirects, or why there was none.
@@ -29,9 +33,14 @@ struct AddressAnswer {
 // Whether a text is an address this check asks (http:// or https://, in any case).
 bool IsWebAddress(std::string_view text);
 
+// The address without the user name and password it may carry ("http://me:secret@host/" gives
+// "http://host/"): what the cache keeps of it.
+std::string WithoutPassword(std::string_view address);
+
 // Asks every address (each given once) and returns the answers in the same order. Answers from
 // the last day come from the cache; the HTTP answers asked now go into it (a missing answer,
-// such as a timeout, is asked again next time).
+// such as a timeout, is asked again next time). The cache is the user's alone, is bounded, and
+// is dropped, with a note, when it holds anything it is never written with.
 std::vector<AddressAnswer> AskAddresses(const std::vector<std::string>& addresses,
                                         const ExternalOptions& options);
 

@@ -285,8 +285,18 @@ class SiteChecker {
         if (!ref.file.empty()) {
             // The extension macro is expanded as the text's own ConvertText expands it.
             file_.assign(ref.file);
-            if (file_.find("[$") != std::string::npos)
+            if (file_.find("[$") != std::string::npos) {
+                // Not expanded: each contents macro would cost a copy of the whole contents.
+                if (HoldsContentsMacro(ref.file)) {
+                    Add(r.item, CheckKind::BrokenLink,
+                        Shown(r) +
+                            " holds the table of contents macro [$i]; generation writes the "
+                            "whole table of contents into the address and the link leads "
+                            "nowhere");
+                    return;
+                }
                 file_ = gen_.ConvertText(ref.file, false, true);
+            }
             // Objects side by side tend to name the same page.
             if (file_ != lastFile_) {
                 const auto it = pageFiles_.find(file_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "check/CheckHelpers.h"
 #include "platform/CodePage.h"
@@ -42,6 +43,25 @@ void AppendHrefValues(std::string_view html, std::vector<std::string_view>& out)
         }
         eq = next < html.size() ? html.find('=', next) : std::string_view::npos;
     }
+}
+
+bool HoldsContentsMacro(std::string_view text) {
+    // ConvertText drops every CR before it looks for macros.
+    std::string withoutCr;
+    if (text.find('\r') != std::string_view::npos) {
+        withoutCr.reserve(text.size());
+        for (const char c : text) {
+            if (c != '\r') withoutCr += c;
+        }
+        text = withoutCr;
+    }
+    for (std::size_t at = text.find("[$"); at != std::string_view::npos;
+         at = text.find("[$", at)) {
+        const char c = at + 2 < text.size() ? text[at + 2] : '\0';
+        if (c == 'i' || c == 'I') return true;
+        at += c == '$' ? 3 : 2;  // "[$$" is a literal "[$"
+    }
+    return false;
 }
 
 bool ParseSiteReference(std::string_view value, SiteReference& out) {

@@ -17,6 +17,10 @@ struct SiteReference {
 };
 bool ParseSiteReference(std::string_view value, SiteReference& out);
 
+// Whether ConvertText expands a table of contents macro ([$i]) in `text`: the whole contents of
+// the site in place of each, which names no page, and grows with the site for every macro.
+bool HoldsContentsMacro(std::string_view text);
+
 // The values of the HREF attributes of an HTML text, in order (quoted or not, any case).
 void AppendHrefValues(std::string_view html, std::vector<std::string_view>& out);
 

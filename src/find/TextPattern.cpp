@@ -137,7 +137,11 @@ std::unique_ptr<TextPattern> TextPattern::Compile(std::string_view pattern,
                 ": " + reinterpret_cast<const char*>(message) + ".";
         return nullptr;
     }
-    regex->jit = pcre2_jit_compile(regex->code, PCRE2_JIT_COMPLETE) == 0;
+    // A pattern that opens with (*NO_JIT) compiles "successfully" to no machine code, which
+    // pcre2_jit_match refuses: only code that was made is run that way.
+    std::size_t jitSize = 0;
+    regex->jit = pcre2_jit_compile(regex->code, PCRE2_JIT_COMPLETE) == 0 &&
+                 pcre2_pattern_info(regex->code, PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize > 0;
     regex->matchData = pcre2_match_data_create_from_pattern(regex->code, nullptr);
     if (!regex->matchData) {
         error = "Not enough memory for the regular expression.";

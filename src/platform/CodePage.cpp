@@ -58,6 +58,23 @@ std::string Cp1252ToUtf8(std::string_view text) {
     return out;
 }
 
+std::string Cp1252ToTerminalText(std::string_view text) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char ch : text) {
+        const std::uint32_t cp = CodePointOf(static_cast<unsigned char>(ch));
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+            out += "\\x";
+            out += kHexDigits[cp >> 4];
+            out += kHexDigits[cp & 0xF];
+        } else {
+            AppendUtf8(out, cp);
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::size_t* badOffset) {
     std::string out;
     out.reserve(utf8.size());

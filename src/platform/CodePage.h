@@ -13,6 +13,10 @@ namespace folio {
 // Windows-1252 letters and marks; the five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the C1 controls of the same value, so any byte string survives a round trip.
 std::string Cp1252ToUtf8(std::string_view text);
+// The same for a terminal: every control character (C0, DEL and the C1 controls of the undefined
+// bytes) is written as \xNN instead, so that a site's text can neither drive the terminal nor
+// break one line of output in two.
+std::string Cp1252ToTerminalText(std::string_view text);
 
 // The inverse. Fails on malformed UTF-8 and on a character Windows-1252 cannot hold; then
 // `badOffset` (if given) receives the byte offset of the offending sequence in `utf8`.

@@ -184,7 +184,7 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
     // Through links to the file they name (which need not exist yet), as far as a system
     // follows a chain of them.
     std::error_code ec;
-    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(target_, ec); ++hop) {
+    for (int hop = 0; hop < 40 && !private_ && std::filesystem::is_symlink(target_, ec); ++hop) {
         const std::filesystem::path to = std::filesystem::read_symlink(target_, ec);
         if (ec) break;
         target_ = to.is_absolute() ? to : target_.parent_path() / to;
@@ -200,7 +200,8 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
     for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
         const std::filesystem::path temp = TemporarySibling(target_);
         // Exclusive: fail rather than reuse a file somebody else created under that name.
-        file_ = os::CreateExclusiveStream(temp, replaces);
+        // A private file is made owner-only before a byte is in it, and stays so.
+        file_ = os::CreateExclusiveStream(temp, replaces || private_);
         if (file_) temp_ = temp;
         if (!file_ && errno != EEXIST) break;
     }
@@ -209,7 +210,7 @@ bool AtomicFile::Open(const std::filesystem::path& target, std::string& error) {
         return false;
     }
     // ENOENT: the file it replaces went meanwhile, and the new one stays private to its owner.
-    const int err = replaces ? os::TakeOwnerAndMode(target_, ::fileno(file_)) : 0;
+    const int err = replaces && !private_ ? os::TakeOwnerAndMode(target_, ::fileno(file_)) : 0;
     if (err != 0 && err != ENOENT) {
         error = FileErrorMessage(target, err);
         Abandon();

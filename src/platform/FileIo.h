@@ -76,6 +76,9 @@ class AtomicFile {
     // another program's save since this one read or wrote it; none: whatever is there), and
     // reports the version of the file it made.
     void TrackVersion(std::optional<FileVersion> expected);
+    // A private file (a cache of what the user asked): readable and writable by its owner only,
+    // and a symbolic link at the target is replaced rather than written through. Before Open().
+    void SetPrivate(bool isPrivate) { private_ = isPrivate; }
     // Buffered; a failure is remembered and reported by Commit().
     void Write(const void* data, std::size_t size);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -97,6 +100,7 @@ class AtomicFile {
     bool cleanStale_ = true;
     bool tracking_ = false;
     std::optional<FileVersion> expected_;
+    bool private_ = false;
 };
 
 // How a file compares with the bytes it should hold.

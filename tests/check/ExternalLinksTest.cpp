@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -28,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Answers by path: /ok 200, /gone 404, /moved 301 to /ok, /nohead 405 to HEAD and 200 to GET,
 // /silent never. Counts the requests ("HEAD /ok").
@@ -202,6 +205,75 @@ TEST_F(ExternalLinksTest, HttpAnswersAreCachedForADay) {
     options.now += 1;  // a day after the first
     EXPECT_FALSE(AskAddresses(urls, options)[0].cached);
     EXPECT_EQ(server.Requests().at("HEAD /ok"), 2);
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The notes a run gives.
+class Notes final : public MessageSink {
+  public:
+    MsgAnswer Show(std::string_view text, std::string_view, MsgIcon, MsgButtons) override {
+        texts.emplace_back(text);
+        return MsgAnswer::Ok;
+    }
+    std::vector<std::string> texts;
+};
+
+TEST_F(ExternalLinksTest, TheCacheIsPrivateAndKeepsNoPassword) {
+    // A link put where the cache goes must not carry the answers elsewhere.
+    fs::create_directories(options.cacheFile.parent_path());
+    const fs::path elsewhere = dir / "elsewhere.txt";
+    std::ofstream(elsewhere) << "mine\n";
+    fs::create_symlink(elsewhere, options.cacheFile);
+    std::string url = server.Url("/ok");
+    url.insert(url.find("//") + 2, "me:secret@");
+    const std::vector<AddressAnswer> answers = AskAddresses({url}, options);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(ReadAll(elsewhere), "mine\n");
+    ASSERT_FALSE(fs::is_symlink(options.cacheFile));
+    EXPECT_EQ(fs::status(options.cacheFile).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const std::string cached = ReadAll(options.cacheFile);
+    EXPECT_THAT(cached, HasSubstr("\t200\t" + server.Url("/ok") + "\n"));
+    EXPECT_THAT(cached, Not(HasSubstr("secret")));
+    options.now += 1;
+    EXPECT_TRUE(AskAddresses({url}, options)[0].cached);
+}
+
+TEST_F(ExternalLinksTest, ADamagedOrHugeCacheIsDroppedWithANote) {
+    const std::string when = std::to_string(options.now - 10);
+    const std::string ok = server.Url("/ok");
+    std::string huge;
+    while (huge.size() <= (4u << 20)) huge += when + "\t200\t" + ok + "?" + std::to_string(huge.size()) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* note;
+    } cases[] = {
+        {"a status no server gives", when + "\t999\t" + ok + "\n", "damaged"},
+        {"no status", when + "\t\t" + ok + "\n", "damaged"},
+        {"a status with more after it", when + "\t200x\t" + ok + "\n", "damaged"},
+        {"no web address", when + "\t200\tfile:///etc/passwd\n", "damaged"},
+        {"a password", when + "\t200\thttp://me:pw@" + ok.substr(7) + "\n", "damaged"},
+        {"larger than ever written", huge, "larger"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(options.cacheFile.parent_path());
+        std::ofstream(options.cacheFile, std::ios::binary | std::ios::trunc) << c.text;
+        Notes notes;
+        options.notes = &notes;
+        const std::vector<AddressAnswer> answers = AskAddresses({ok}, options);
+        EXPECT_FALSE(answers[0].cached) << c.name;
+        EXPECT_EQ(answers[0].status, 200) << c.name;
+        ASSERT_EQ(notes.texts.size(), 1u) << c.name;
+        EXPECT_THAT(notes.texts[0], HasSubstr(c.note)) << c.name;
+        // Written again whole: the next run believes it.
+        EXPECT_TRUE(AskAddresses({ok}, options)[0].cached) << c.name;
+        fs::remove(options.cacheFile);
+    }
 }
 
 TEST_F(ExternalLinksTest, CheckReportsEachFailingAddressOnceAndOnlyWhenAsked) {

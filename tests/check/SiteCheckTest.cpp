@@ -179,10 +179,24 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"<A HREF=\"news.html#summer\">", true, false, ""},
                       LinkCase{"<A HREF=\"news[$f]#summer\">", true, false, ""},
                       LinkCase{"<A HREF=\"news[$F]#autumn\">", false, true, "\"autumn\""},
+                      LinkCase{"<A HREF=\"[$i]news.htm\">", false, true, "contents macro [$i]"},
+                      LinkCase{"<A HREF=\"news[$$i].htm\">", false, true, "names no page"},
                       LinkCase{"<A HREF=\"http://x.example/gone.htm\">", false, false, ""},
                       LinkCase{"<A HREF=\"mailto:me@x.example\">", false, false, ""},
                       LinkCase{"<IMG SRC=\"gone.htm\"> href = \"gone.htm\"", false, true,
                                "HREF=\"gone.htm\""}));
+
+TEST_F(SiteCheckTest, ContentsMacrosInAReferenceAreNotExpanded) {
+    // Expanded, each would be a copy of the contents of a site of two hundred objects.
+    for (int i = 0; i < 200; ++i) Add(news, "s" + std::to_string(i), NODE_PARAGRAPH, "S");
+    std::string href;
+    for (int i = 0; i < 20000; ++i) href += "[$i]";
+    root->Node()->m_strText = "<A HREF=\"" + href + ".htm\">x</A>";
+    const std::vector<CheckFinding> found = Check();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].kind, CheckKind::BrokenLink);
+    EXPECT_THAT(found[0].message, HasSubstr("table of contents macro"));
+}
 
 TEST_F(SiteCheckTest, BrokenLinksInTitlesAndLinkAddresses) {
     news->Node()->m_strName = "News <A HREF=\"gone.htm\">gone</A>";

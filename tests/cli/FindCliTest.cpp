@@ -53,6 +53,14 @@ TEST_F(FindCli, FindPrintsOneLinePerMatch) {
     EXPECT_EQ(none.out, "");
 }
 
+TEST_F(FindCli, TextOfTheSiteCannotDriveTheTerminal) {
+    Write("evil.json", R"({"items": [{"tag": "In\u001b[8mdex", "type": 0, "name": "Home",
+      "text": "\u0000bell\u0007 and \u001b[2Jclear\r\nnext"}]})");
+    const RunResult r = Run({"find", "evil.json", "clear", "--in", "texts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "In\\x1b[8mdex:text:1:16: \\x00bell\\x07 and \\x1b[2Jclear\\x0d\n");
+}
+
 TEST_F(FindCli, BadArgumentsExitWithTwo) {
     struct Case {
         std::vector<std::string> args;

@@ -72,6 +72,7 @@ TEST(TextPattern, FindsWhatTheOptionsAskFor) {
         {"empty matches never count", "x*", kRegex, "axxb", {"1-3"}},
         {"regex whole word", "n\\w+", kRegexWord, "news renew", {"0-4"}},
         {"regex word skips a part of a word", "ne", kRegexWord, "none ne", {"5-7"}},
+        {"regex without the JIT compiler", "(*NO_JIT)\\d+", kRegex, "a12b3", {"1-3", "4-5"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Matches(c.pattern, c.options, c.text), c.expected) << c.name;

@@ -31,6 +31,26 @@ TEST(CodePage, KnownLetters) {
     }
 }
 
+TEST(CodePage, TerminalTextEscapesEveryControlCharacter) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string cp1252;
+        std::string shown;
+    } cases[] = {
+        {"plain text, \xE9t\xE9 \x80", "plain text, \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
+        {"\x1B[2Jred", "\\x1b[2Jred"},
+        {"bell\a", "bell\\x07"},
+        {"a\0b"s, "a\\x00b"},
+        {"two\r\nlines\n", "two\\x0d\\x0alines\\x0a"},
+        {"tab\there", "tab\\x09here"},
+        {"del\x7F", "del\\x7f"},
+        {"\x9D" "8;;http://x\x07", "\\x9d8;;http://x\\x07"},  // an undefined byte: a C1 control
+        {"\x81\x8D\x8F\x90", "\\x81\\x8d\\x8f\\x90"},
+        {"back\\slash ~", "back\\slash ~"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Cp1252ToTerminalText(c.cp1252), c.shown) << c.shown;
+}
+
 TEST(CodePage, RefusesWhatWindows1252CannotHoldAndMalformedUtf8) {
     struct Case {
         const char* what;
