@@ -118,6 +118,10 @@ void MainWindow::CreatePreview() {
     hooks.draft = [this]() -> std::optional<PreviewDraft> {
         SiteItem* item = document_->Tree().Selection();
         if (!item || !document_->Current()) return std::nullopt;
+        // Counting is quick where copying a long text out is not.
+        const auto typed = static_cast<std::size_t>(title_->document()->characterCount() +
+                                                    body_->document()->characterCount());
+        if (DraftTooLong(typed)) return PreviewDraft{item, {}, {}, typed};
         return PreviewDraft{item, title_->TypedText(), body_->TypedText()};
     };
     preview_ = new PreviewPane(*document_, std::move(hooks));

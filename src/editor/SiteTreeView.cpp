@@ -141,7 +141,8 @@ void SiteTreeView::ShowSelection() {
     if (selected && !WithinReach(selected)) MoveTopAbove(selected);
     // The selection is never hidden inside a collapsed branch.
     const SiteItem* top = Top();
-    for (SiteItem* up = selected ? selected->Parent() : nullptr; up != top; up = up->Parent()) {
+    for (SiteItem* up = selected ? selected->Parent() : nullptr; up && up != top;
+         up = up->Parent()) {
         const QModelIndex index = model_.IndexOf(up);
         if (!isExpanded(index)) expand(index);
     }

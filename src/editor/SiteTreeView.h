@@ -20,6 +20,7 @@ namespace folio {
 class SiteTreeView final : public QTreeView {
     Q_OBJECT
   public:
+    // The levels below its top that the tree holds open (see above).
     static constexpr int kOpenLevels = 1000;
     // When the selection lies deeper than the tree reaches, the new top is this many levels
     // above it: its parents stay in view, and a few indents keep it in the pane's width.

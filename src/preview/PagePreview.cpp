@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -81,6 +82,53 @@ bool IsPage(const SiteItem* item) {
     return item && item->Node() && item->Node()->m_nType == NODE_PAGE;
 }
 
+// The bytes of the titles and texts that make `page`: its objects down to the next pages, and
+// the titles of those, which its links show; the draft's for the draft's object.
+std::size_t PageTextBytes(const SiteItem* page, const PreviewDraft* draft) {
+    std::size_t bytes = 0;
+    for (const SiteItem* x = page; x;) {
+        const bool onPage = x == page || !IsPage(x);
+        if (draft && draft->item == x) {
+            bytes += draft->title.size() + draft->leftOut + (onPage ? draft->text.size() : 0);
+        } else if (const CNode* node = x->Node()) {
+            bytes += node->m_strName.size() + (onPage ? node->m_strText.size() : 0);
+        }
+        if (onPage && x->FirstChild()) {
+            x = x->FirstChild();
+            continue;
+        }
+        while (x != page && !x->Next()) x = x->Parent();
+        x = x == page ? nullptr : x->Next();
+    }
+    return bytes;
+}
+
+std::string TooLargeNote(const std::string& what, std::size_t bytes) {
+    const auto megabytes = [](std::size_t n) {
+        const std::size_t tenths = (n * 10 + (std::size_t{1} << 19)) >> 20;
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+    };
+    return what + " is too large to preview (" + megabytes(bytes) +
+           "; the preview shows pages of up to " + megabytes(kMaxPreviewPage) +
+           "). \"Open in Browser\" shows it.";
+}
+
+// Why a page is refused before it is made: the titles and texts it is made of, or those of the
+// home page that a render makes first, are too large already.
+std::optional<std::string> TooLargeToMake(const SiteItem* root, const SiteItem* page,
+                                          const PreviewDraft* draft, const PageAddress& address) {
+    if (const std::size_t bytes = PageTextBytes(page, draft); bytes > kMaxPreviewPage) {
+        return TooLargeNote("The page " + address.FileName(page), bytes);
+    }
+    if (IsPage(root) && root != page) {
+        if (const std::size_t bytes = PageTextBytes(root, draft); bytes > kMaxPreviewPage) {
+            return TooLargeNote(
+                "The home page " + address.FileName(root) + ", made first for its links,", bytes);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
@@ -103,6 +151,11 @@ PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
     if (!IsFileNameTag(tag)) {
         out.notes.push_back(NotAFileNameMessage(gen.PageFileName(page), tag));
     }
+    if (std::optional<std::string> note =
+            TooLargeToMake(site.tree.Root(), page, draft, gen.Address())) {
+        out.notes.push_back(std::move(*note));
+        return out;
+    }
     // A run writes the home page first, and its link list is what every later page's
     // HOMELINKS shows.
     const SiteItem* root = site.tree.Root();
@@ -110,6 +163,11 @@ PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
     const std::size_t logFrom = gen.Log().size();
     out.html = gen.PageBytes(page);
     AddLogNotes(std::string_view(gen.Log()).substr(logFrom), out.notes);
+    if (out.html.size() > kMaxPreviewPage) {
+        out.notes.push_back(TooLargeNote("The page " + out.fileName, out.html.size()));
+        out.html.clear();
+        return out;
+    }
 
     auto addPicture = [&](const std::string& entry) {
         if (std::optional<fs::path> found = site.files.FindForRead(entry)) {

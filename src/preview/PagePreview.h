@@ -4,6 +4,7 @@
 // and neither changes the site.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,13 +23,25 @@ struct PreviewSite {
     const GenFiles& files;
 };
 
+// The largest page the preview shows, in bytes: 2 MB, some twenty times a long article. A
+// render runs on the window's thread 300 ms after typing stops and takes time in proportion,
+// and the engine takes longer than that (minutes for a page of 20 MB). A larger page is refused
+// with a note; generation and "Open in Browser" still make it.
+inline constexpr std::size_t kMaxPreviewPage = std::size_t{2} << 20;
+
 // The title and body text of one object as typed, before the editors store them: the preview
 // shows them while the site keeps its own until the next store.
 struct PreviewDraft {
     const SiteItem* item = nullptr;
     std::string title;
     std::string text;
+    // The length of typed texts left out because no preview shows them (DraftTooLong): copying
+    // them out of the editors would hold the window for nothing. The page is refused.
+    std::size_t leftOut = 0;
 };
+
+// Whether typed texts of this many characters are too long for any preview.
+inline bool DraftTooLong(std::size_t characters) { return characters > kMaxPreviewPage; }
 
 struct PagePreview {
     // The page shown; null when no page holds the object (nothing is rendered).
@@ -40,7 +53,7 @@ struct PagePreview {
     // The page's bytes, the same as generation writes into the page file.
     std::string html;
     // The messages of the render ("caption: text") and its log lines, without the routine
-    // "Generating..." and "Parsing template file:" lines.
+    // "Generating..." and "Parsing template file:" lines; why a page too large was refused.
     std::vector<std::string> notes;
     // The pictures the page names, by the name the page uses ("logo.gif"), found in the
     // resource folder.
@@ -48,7 +61,9 @@ struct PagePreview {
 };
 
 // Renders the page that holds `current`. With a draft, its title and text stand in for the
-// stored ones of its object during the render.
+// stored ones of its object during the render. A page larger than kMaxPreviewPage has no
+// `html`, and a note says why: it is refused before the render when the titles and texts it is
+// made of (or those of the home page, which a render expands first) pass the limit already.
 PagePreview RenderPreview(const PreviewSite& site, const SiteItem* current,
                           const PreviewDraft* draft = nullptr);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -128,6 +129,22 @@ TEST_F(MainWindowPreviewTest, TypingShowsOnceItStopsWithoutStoringAndF6ReachesTh
     ASSERT_TRUE(again.wait(kLoadWait));
     QTest::qWait(300);  // the engine paints after the load
     test::SaveScreenshot(window.get(), "editor_preview");
+}
+
+// A typed text too long for any preview: the page is refused, and the pane's messages say why.
+TEST_F(MainWindowPreviewTest, ATypedTextTooLongForThePreviewIsRefusedWithAMessage) {
+    ASSERT_TRUE(ShowPreview());
+    QSignalSpy shown(&window->Preview(), &PreviewPane::PageShown);
+    const QString line = QString(99, QChar('x')) + QChar('\n');
+    window->Body().textCursor().insertText(line.repeated((3 << 20) / line.size()));
+    ASSERT_TRUE(shown.wait(kLoadWait));
+    EXPECT_TRUE(window->Preview().ServedPage().isEmpty());
+    QListWidget* notes = window->Preview().Notes();
+    ASSERT_EQ(notes->count(), 1);
+    EXPECT_TRUE(notes->item(0)->text().startsWith(
+        QStringLiteral("The page index.htm is too large to preview (3.0 MB;")))
+        << notes->item(0)->text().toStdString();
+    EXPECT_TRUE(notes->isVisible());
 }
 
 TEST_F(MainWindowPreviewTest, OpenInBrowserIsInTheViewMenuAndOnThePane) {

@@ -162,6 +162,59 @@ TEST_F(PreviewFixture, ADraftReadsAsIfStoredWhereverAPageReadsATitleOrText) {
     }
 }
 
+// A page larger than the preview shows is refused with a note: before the render when the
+// titles and texts it is made of (or the home page's, made first) pass the limit, after it when
+// the page it became does.
+TEST_F(PreviewFixture, APageTooLargeToPreviewIsRefusedWithANote) {
+    SiteItem* lower = Add(news, "Lower", NODE_PAGE, "Lower", "Below");
+    const std::string big(std::size_t{3} << 20, 'x');
+    // Seven bytes each on the page ("&aring;"): too large only once made.
+    const std::string accents(std::size_t{1} << 20, '\xE5');
+    const PreviewDraft typed{summer, "Summer open", big};
+    const PreviewDraft leftOut{summer, {}, {}, std::size_t{20} << 20};
+    const std::string tooLarge = "The page news.htm is too large to preview (";
+    struct Case {
+        const char* what;
+        std::string* field;  // set to `value` for the case
+        const std::string* value;
+        const PreviewDraft* draft;
+        std::string note;  // how the note starts; empty: the page is shown
+    };
+    const Case cases[] = {
+        {"a paragraph's text", &summer->Node()->m_strText, &big, nullptr, tooLarge + "3.0 MB;"},
+        {"a lower page's title, which the links show", &lower->Node()->m_strName, &big, nullptr,
+         tooLarge + "3.0 MB;"},
+        {"a lower page's text, on a page of its own", &lower->Node()->m_strText, &big, nullptr, ""},
+        {"the home page's text", &root->Node()->m_strText, &big, nullptr,
+         "The home page index.htm, made first for its links, is too large to preview (3.0 MB;"},
+        {"a typed text", nullptr, nullptr, &typed, tooLarge + "3.0 MB;"},
+        {"a typed text left out", nullptr, nullptr, &leftOut, tooLarge + "20.0 MB;"},
+        {"a text whose entities make the page too large", &summer->Node()->m_strText, &accents,
+         nullptr, tooLarge + "7.0 MB;"},
+    };
+    for (const Case& c : cases) {
+        std::string kept;
+        if (c.field) {
+            kept = *c.field;
+            *c.field = *c.value;
+        }
+        const PagePreview p = RenderPreview(Site(), summer, c.draft);
+        EXPECT_EQ(p.page, news) << c.what;
+        EXPECT_EQ(p.fileName, "news.htm") << c.what;
+        EXPECT_EQ(p.anchor, "summer") << c.what;
+        if (c.note.empty()) {
+            EXPECT_NE(p.html.find("<H1>News</H1>"), std::string::npos) << c.what;
+            EXPECT_TRUE(p.notes.empty()) << c.what << ": " << p.notes.front();
+        } else {
+            EXPECT_TRUE(p.html.empty()) << c.what;
+            ASSERT_EQ(p.notes.size(), 1u) << c.what;
+            EXPECT_EQ(p.notes[0].rfind(c.note, 0), 0u) << c.what << ": " << p.notes[0];
+        }
+        if (c.field) *c.field = kept;
+    }
+    EXPECT_EQ(summer->Node()->m_strText, "In July");  // a draft leaves the site as it is
+}
+
 TEST_F(PreviewFixture, MessagesAndLogLinesBecomeNotesWithoutTheRoutineLines) {
     fs::remove(dir / "templates/Default.pgh.txt");
     const PagePreview p = RenderPreview(Site(), news);
