@@ -111,11 +111,11 @@ TEST_F(CheckCli, UsageErrorsAndUnreadableSitesExitTwo) {
 
 TEST_F(CheckCli, TextOfTheSiteCannotDriveTheTerminal) {
     // An address that sets the window's title, rings and breaks the line: shown, not obeyed.
-    Write("site.json", Site("logo.gif", R"(<A HREF=\"\u001b]0;owned\u0007x\r\ny.htm\u007f\">x</A>)"));
+    Write("site.json", Site("logo.gif", R"(<A HREF=\"\u001b]0;owned\u0007x\r\ny\u007f.htm\">x</A>)"));
     const RunResult r = Run({"check", "site.json", "--resources", "res"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
-              "Index: error broken-link: HREF=\"\\x1b]0;owned\\x07x\\x0d\\x0ay.htm\\x7f\" names no "
+              "Index: error broken-link: HREF=\"\\x1b]0;owned\\x07x\\x0d\\x0ay\\x7f.htm\" names no "
               "page of this site; generation writes the link and it leads nowhere\n");
 }
 

@@ -58,7 +58,8 @@ TEST_F(FindCli, TextOfTheSiteCannotDriveTheTerminal) {
       "text": "\u0000bell\u0007 and \u001b[2Jclear\r\nnext"}]})");
     const RunResult r = Run({"find", "evil.json", "clear", "--in", "texts"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "In\\x1b[8mdex:text:1:16: \\x00bell\\x07 and \\x1b[2Jclear\\x0d\n");
+    // The line ends before its line break.
+    EXPECT_EQ(r.out, "In\\x1b[8mdex:text:1:16: \\x00bell\\x07 and \\x1b[2Jclear\n");
 }
 
 TEST_F(FindCli, BadArgumentsExitWithTwo) {
