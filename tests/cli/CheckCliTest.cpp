@@ -111,7 +111,8 @@ TEST_F(CheckCli, UsageErrorsAndUnreadableSitesExitTwo) {
 
 TEST_F(CheckCli, TextOfTheSiteCannotDriveTheTerminal) {
     // An address that sets the window's title, rings and breaks the line: shown, not obeyed.
-    Write("site.json", Site("logo.gif", R"(<A HREF=\"\u001b]0;owned\u0007x\r\ny\u007f.htm\">x</A>)"));
+    Write("site.json",
+          Site("logo.gif", R"(<A HREF=\"\u001b]0;owned\u0007x\r\ny\u007f.htm\">x</A>)"));
     const RunResult r = Run({"check", "site.json", "--resources", "res"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
