@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     commands.push_back(AddFindCommand(app));
     commands.push_back(AddReplaceCommand(app));
 #endif
+#ifdef FOLIO32_PUBLISH_COMMAND
+    commands.push_back(AddPublishCommand(app));
+#endif
 
     try {
         app.parse(argc, argv);

@@ -212,6 +212,8 @@ class PageGenerator {
     // A dry run expands everything and logs as a real run does, but writes and copies nothing;
     // its stats say what a real run would have done.
     void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // Lists every file of the run in Stats().files, as a dry run does (publishing sends them).
+    void SetListFiles(bool list) { listFiles_ = list; }
     const RunStats& Stats() const { return stats_; }
 
     const std::string& Log() const { return log_; }
@@ -299,6 +301,7 @@ class PageGenerator {
     PageAddress address_;
     bool accessible_ = false;
     bool dryRun_ = false;
+    bool listFiles_ = false;
     RunStats stats_;
     // The template and image map files of this run, read once: the text, or nothing for a file
     // that could not be read. Every use still logs and reports as if the file were read anew.

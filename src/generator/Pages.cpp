@@ -232,7 +232,7 @@ void PageGenerator::Count(std::string path, FileChange change, bool picture) {
     const bool same = change == FileChange::Unchanged;
     (picture ? (same ? stats_.picturesUnchanged : stats_.picturesCopied)
              : (same ? stats_.pagesUnchanged : stats_.pagesWritten))++;
-    if (dryRun_) stats_.files.push_back({std::move(path), change, picture});
+    if (dryRun_ || listFiles_) stats_.files.push_back({std::move(path), change, picture});
 }
 
 std::optional<std::filesystem::path> PageGenerator::MapPageForWrite(std::string_view fileName) {
