@@ -11,7 +11,7 @@ set -u
 build=(
   cmake make g++ pkg-config python3
   libgtest-dev libgmock-dev
-  nlohmann-json3-dev libsimdjson-dev libcli11-dev libcurl4-openssl-dev libpcre2-dev
+  nlohmann-json3-dev libsimdjson-dev libcli11-dev libcurl4-openssl-dev libpcre2-dev libssl-dev
   libjemalloc-dev
   qt6-base-dev libgl-dev fonts-liberation2
   qt6-webengine-dev libqt6webenginecore6-bin libqt6webengine6-data
