@@ -46,14 +46,20 @@ class StoppingTarget final : public PublishTarget {
         return Step(e) && inner_.PutBytes(p, b, e);
     }
     bool Rename(const std::string& a, const std::string& b, std::string& e) override {
-        return Step(e) && inner_.Rename(a, b, e);
+        if (!Step(e) || !inner_.Rename(a, b, e)) return false;
+        if (b != kManifestName) placed.push_back(b);
+        return true;
     }
     bool Remove(const std::string& p, std::string& e) override {
-        return Step(e) && inner_.Remove(p, e);
+        if (!Step(e) || !inner_.Remove(p, e)) return false;
+        removed.push_back(p);
+        return true;
     }
     std::optional<std::string> Digest(const std::string& p) override { return inner_.Digest(p); }
 
     int puts = 0;
+    std::vector<std::string> placed;  // where renames put files, the manifest aside
+    std::vector<std::string> removed;
 
   private:
     bool Step(std::string& e) {
@@ -194,6 +200,33 @@ TEST_F(PublisherTest, AStoppedRunLeavesTheTargetConsistentAndTheRerunSendsNothin
         folder.List(left, error);
         EXPECT_EQ(left.size(), site.size() + 1) << when << ": only the site and its manifest";
     }
+}
+
+// What a dry run shows is what the run does: it sends the new and changed files, in that
+// order, deletes the files marked delete and touches nothing else.
+TEST_F(PublisherTest, ThePlanIsWhatTheRunDoes) {
+    FolderTarget folder(root_ / "target", {root_ / "trash", ""});
+    Publish(folder, Site({{"a.htm", "a"}, {"b.htm", "b"}, {"c.htm", "c"}}));
+    WriteFile(root_ / "target" / "CNAME", "x");
+    const std::vector<LocalFile> site = Site({{"a.htm", "A"}, {"c.htm", "c"}, {"d/e.htm", "e"}});
+    std::vector<RemoteFile> remote;
+    std::string error;
+    ASSERT_TRUE(folder.List(remote, error));
+    const std::optional<Manifest> previous = TargetManifest(folder);
+    const Plan plan = MakePlan(site, previous, remote, {}, {});
+    std::vector<std::string> sends, deletes;
+    for (const PlanItem& item : plan.items) {
+        if (item.step == Step::New || item.step == Step::Changed) sends.push_back(item.path);
+        if (item.step == Step::Delete) deletes.push_back(item.path);
+    }
+    EXPECT_EQ(sends, (std::vector<std::string>{"d/e.htm", "a.htm"}));
+    EXPECT_EQ(deletes, (std::vector<std::string>{"b.htm"}));
+    StoppingTarget recording(folder, -1);
+    const PublishResult r = RunPublish(recording, plan, previous, nullptr);
+    EXPECT_TRUE(r.failures.empty());
+    EXPECT_EQ(recording.placed, sends);
+    EXPECT_EQ(recording.removed, deletes);
+    EXPECT_EQ(Read(root_ / "target" / "CNAME"), "x");
 }
 
 TEST_F(PublisherTest, ASymbolicLinkOnTheTargetIsNeverWrittenThrough) {
