@@ -2,6 +2,7 @@
 # Installs the Debian packages a job needs, when they are missing:
 #   install-deps.sh build   what building the programs and running them needs (make, make example)
 #   install-deps.sh test    what the tests drive besides: the HTML validators, the shortcut reader,
+#                           an SSH server for publishing,
 #                           strace (make test, make sanitize)
 #   install-deps.sh bench   Google Benchmark (make bench)
 #   install-deps.sh win32   the Windows cross-build and Wine (make win32, make test-win32)
@@ -16,7 +17,7 @@ build=(
   qt6-base-dev libgl-dev fonts-liberation2
   qt6-webengine-dev libqt6webenginecore6-bin libqt6webengine6-data
 )
-test=(tidy liblnk-utils strace opensp w3c-sgml-lib)
+test=(tidy liblnk-utils strace opensp w3c-sgml-lib openssh-server openssh-client)
 bench=(libbenchmark-dev)
 win32=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb googletest)
 

@@ -19,9 +19,11 @@
 #include "generator/GenFiles.h"
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
+#include "platform/FileIo.h"
 #include "platform/Host.h"
 #include "publish/FolderTarget.h"
 #include "publish/Publisher.h"
+#include "publish/SftpTarget.h"
 #include "publish/Sha256.h"
 #include "site/Clock.h"
 
@@ -45,6 +47,9 @@ struct PublishOptions {
     bool keepCase = false;
     bool accessible = false;
     bool quiet = false;
+    std::string identity;
+    std::string passwordFile;
+    std::string acceptHostKey;
 };
 
 constexpr std::size_t kNamedDeletes = 10;
@@ -167,9 +172,21 @@ int RunPublishCommand(const PublishOptions& options) {
         return Refuse("--format takes text or json, not " + options.format);
     }
     const std::optional<fs::path> folder = LocalTarget(options.to);
+    std::optional<SftpAddress> sftp;
     if (!folder) {
-        return Refuse("the target " + options.to +
-                      " is not a folder; this build publishes to local folders only");
+        std::string why;
+        sftp = ParseSftpAddress(options.to, why);
+        if (!sftp) return Refuse("the target " + options.to + ": " + why);
+    }
+    std::string password;
+    if (!options.passwordFile.empty()) {
+        std::string error;
+        if (!ReadWholeFile(options.passwordFile, password, error)) return Refuse(error);
+        while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
+            password.pop_back();
+        }
+    } else if (const char* given = std::getenv("FOLIO32_PASSWORD")) {
+        password = given;
     }
     SiteContents site;
     if (!LoadSiteArgument("publish", options.site, site, SystemClock().Now())) return kExitUsage;
@@ -208,14 +225,33 @@ int RunPublishCommand(const PublishOptions& options) {
     const std::vector<LocalFile> local = StagedFiles(staging, stats, error);
     if (!error.empty()) return Refuse("cannot read the generated file " + error);
 
-    if (!options.dryRun) fs::create_directories(*folder, ec);
-    if (!fs::is_directory(*folder, ec)) {
-        return Refuse("the target folder " + os::TextOfName(*folder) + " does not exist");
+    std::unique_ptr<PublishTarget> made;
+    if (folder) {
+        if (!options.dryRun) fs::create_directories(*folder, ec);
+        if (!fs::is_directory(*folder, ec)) {
+            return Refuse("the target folder " + os::TextOfName(*folder) + " does not exist");
+        }
+        made = std::make_unique<FolderTarget>(
+            *folder, TrashPlaces{XdgFolder("XDG_DATA_HOME", ".local/share") / "Trash",
+                                 ".Trash-" + std::to_string(::getuid())});
+    } else {
+        const fs::path ssh = HomeFolder() / ".ssh";
+        fs::create_directories(ssh, ec);
+        SftpCredentials credentials{options.identity, password, true};
+        if (credentials.privateKey.empty()) {
+            for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
+                if (fs::exists(ssh / name, ec)) {
+                    credentials.privateKey = ssh / name;
+                    break;
+                }
+            }
+        }
+        made = std::make_unique<SftpTarget>(*sftp, credentials,
+                                            SftpTrust{ssh / "known_hosts", options.acceptHostKey});
     }
-    FolderTarget target(*folder, {XdgFolder("XDG_DATA_HOME", ".local/share") / "Trash",
-                                  ".Trash-" + std::to_string(::getuid())});
+    PublishTarget& target = *made;
     std::vector<RemoteFile> remote;
-    if (!target.List(remote, error)) return Refuse(error);
+    if (!target.List(remote, error)) return Refuse(options.to + ": " + error);
     std::optional<Manifest> previous;
     if (const std::optional<std::string> text =
             target.Read(kManifestName, kMaxManifestBytes, error)) {
@@ -301,13 +337,15 @@ Command AddPublishCommand(CLI::App& parent) {
     auto options = std::make_shared<PublishOptions>();
     CLI::App* app = parent.add_subcommand(
         "publish",
-        "Generate a site into a staging folder and send what changed to TARGET (a folder or a "
-        "file:/// address). Deletes only files an earlier publish put there, kept in the "
+        "Generate a site into a staging folder and send what changed to TARGET (a folder, a "
+        "file:/// address or sftp://user@host[:port]/path). Deletes only files an earlier publish "
+        "put there, kept in the "
         "target's .folio32-manifest.json; a first publish into a folder that holds files is "
         "refused. Exit status 0 when everything was published, 1 when some files were not, 2 "
         "for a usage error, a target that cannot be read or a refused run");
     app->add_option("SITE", options->site, "The site to publish (.fol or .json)")->required();
-    app->add_option("--to", options->to, "Where to publish: a folder or file:///path")
+    app->add_option("--to", options->to,
+                    "Where to publish: a folder, file:///path or sftp://user@host[:port]/path")
         ->required()
         ->type_name("TARGET");
     app->add_flag("--dry-run", options->dryRun,
@@ -337,6 +375,18 @@ Command AddPublishCommand(CLI::App& parent) {
     app->add_flag("--accessible", options->accessible,
                   "Give every picture a text alternative and leave out empty lists");
     app->add_flag("--quiet", options->quiet, "Show no progress and no summary line");
+    app->add_option("--identity", options->identity,
+                    "SFTP: the private key to log in with (default: ~/.ssh/id_ed25519, id_ecdsa "
+                    "or id_rsa; the SSH agent is asked too)")
+        ->type_name("FILE");
+    app->add_option("--password-file", options->passwordFile,
+                    "The password, read from FILE (or from FOLIO32_PASSWORD); never on the "
+                    "command line")
+        ->type_name("FILE");
+    app->add_option("--accept-host-key", options->acceptHostKey,
+                    "SFTP: accept an unknown server whose host key has this fingerprint "
+                    "(SHA256:...), and remember it in ~/.ssh/known_hosts")
+        ->type_name("FINGERPRINT");
     return {app, [options] { return RunPublishCommand(*options); }};
 }
 
