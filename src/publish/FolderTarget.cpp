@@ -189,11 +189,21 @@ bool FolderTarget::Rename(const std::string& from, const std::string& to, std::s
     const std::optional<fs::path> a = Resolve(from, false, error);
     const std::optional<fs::path> b = a ? Resolve(to, true, error) : std::nullopt;
     if (!b) return false;
+    // The manifest lists only files that are there, after a power cut too: the folders that
+    // got files are synced before it is renamed into place, once rather than at every file.
+    if (to == kManifestName) {
+        for (const fs::path& folder : unsynced_) os::SyncFolder(folder);
+        unsynced_.clear();
+    }
     if (const int err = os::RenameOver(*a, *b); err != 0) {
         error = "cannot rename " + from + " to " + to + ": " + ErrnoText(err);
         return false;
     }
-    os::SyncFolder(b->parent_path());
+    if (to == kManifestName) {
+        os::SyncFolder(b->parent_path());
+    } else {
+        unsynced_.insert(b->parent_path());
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "publish/PublishTarget.h"
@@ -44,6 +45,7 @@ class FolderTarget final : public PublishTarget {
     std::filesystem::path root_;
     TrashPlaces trash_;
     std::filesystem::path lastTrashed_;
+    std::set<std::filesystem::path> unsynced_;  // folders renamed into since the last manifest
 };
 
 }  // namespace folio::publish

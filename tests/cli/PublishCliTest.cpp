@@ -2,10 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#include <nlohmann/json.hpp>
 #include "CliFixture.h"
+#include "platform/FileIo.h"
 
 namespace folio {
 namespace {
@@ -112,6 +119,71 @@ TEST_F(PublishCli, RefusesWhatCouldLoseFiles) {
     r = Run({"publish", "site.json", "--to", "sftp://me@example.org/www"});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("local folders only"));
+}
+
+// A publish killed at any moment (kill -9) leaves a manifest that lists only files that are
+// there with its digests, and the rerun sends exactly what is still missing or old.
+TEST_F(PublishCli, AKilledPublishLeavesTheTargetConsistentAndTheRerunSendsOnlyWhatIsMissing) {
+    const auto writeSite = [&](const std::string& word) {
+        std::string site = R"({"items": [{"tag": "Index", "type": 0, "name": "Home", "text": ")" +
+                           word + R"(", "info": {"new": false}, "children": [)";
+        for (int i = 0; i < 2000; ++i) {
+            site += std::string(i ? "," : "") + R"({"tag": "p)" + std::to_string(i) +
+                    R"(", "type": 0, "name": "P", "text": ")" + word + "-" + std::to_string(i) +
+                    "." + R"(", "info": {"new": false}})";
+        }
+        Write("site.json", site + "]}]}");
+    };
+    writeSite("first");
+    ASSERT_EQ(Publish({"--quiet"}).status, 0);
+    // Killed while generating, and at pages sent early, in the middle and late (pages go in
+    // the order of their names).
+    const char* pages[] = {"", "p0.htm", "p1234.htm", "p1999.htm", "p8.htm"};
+    for (std::size_t k = 0; k < std::size(pages); ++k) {
+        const std::string word = "round" + std::to_string(k);
+        writeSite(word);
+        RunCommand(
+            "cd " + Quote(dir_.string()) +
+            " && { " FOLIO32_BIN_DIR
+            "/folio32 publish site.json --to www --resources res --quiet & echo $! > pid; }");
+        const pid_t pid = std::stoi(Slurp(Path("pid")));
+        const std::string page = pages[k];
+        for (int wait = 0; wait < 2000 && !page.empty(); ++wait) {
+            const fs::path p = Path("www/" + page);
+            std::string text;
+            std::string error;
+            if (ReadWholeFile(p, text, error) && text.find(word) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        // The manifest never names a file that is not there as it says.
+        const nlohmann::json manifest =
+            nlohmann::json::parse(Slurp(Path("www/.folio32-manifest.json")));
+        for (const auto& f : manifest["files"]) {
+            const fs::path p = Path("www/" + f["path"].get<std::string>());
+            ASSERT_TRUE(fs::exists(p)) << pages[k] << ": " << p;
+            EXPECT_EQ(fs::file_size(p), f["size"].get<std::uint64_t>()) << pages[k] << ": " << p;
+        }
+        int old = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const fs::path p = Path("www/p" + std::to_string(i) + ".htm");
+            if (!fs::exists(p) ||
+                Slurp(p).find(word + "-" + std::to_string(i) + ".") == std::string::npos) {
+                ++old;
+            }
+        }
+        if (Slurp(Path("www/index.htm")).find(word) == std::string::npos) ++old;
+        const RunResult rerun = Publish();
+        ASSERT_EQ(rerun.status, 0) << rerun.err;
+        EXPECT_THAT(rerun.err,
+                    HasSubstr(std::to_string(old) + (old == 1 ? " file" : " files") + " sent"))
+            << "killed at " << pages[k];
+        for (const auto& e : fs::directory_iterator(Path("www"))) {
+            EXPECT_EQ(e.path().filename().string().rfind(".folio32-part-", 0), std::string::npos)
+                << e.path();
+        }
+    }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "publish/FolderTarget.h"
 #include "publish/Sha256.h"
@@ -227,6 +229,33 @@ TEST_F(PublisherTest, ThePlanIsWhatTheRunDoes) {
     EXPECT_EQ(recording.placed, sends);
     EXPECT_EQ(recording.removed, deletes);
     EXPECT_EQ(Read(root_ / "target" / "CNAME"), "x");
+}
+
+// A visitor reading the pages while they are replaced gets the old page or the new one, whole.
+TEST_F(PublisherTest, AReaderDuringAPublishNeverSeesAPartialFile) {
+    FolderTarget folder(root_ / "target", {root_ / "trash", ""});
+    std::map<std::string, std::string> site;
+    for (int i = 0; i < 20; ++i) site["p" + std::to_string(i) + ".htm"] = std::string(200000, 'a');
+    Publish(folder, Site(site));
+    std::atomic<bool> done{false};
+    std::atomic<int> partial{0}, reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            for (int i = 0; i < 20; ++i) {
+                const std::string page =
+                    Read(root_ / "target" / ("p" + std::to_string(i) + ".htm"));
+                ++reads;
+                if (page != std::string(200000, 'a') && page != std::string(300000, 'b')) ++partial;
+            }
+        }
+    });
+    for (auto& [path, bytes] : site) bytes = std::string(300000, 'b');
+    const PublishResult r = Publish(folder, Site(site));
+    done = true;
+    reader.join();
+    EXPECT_EQ(r.sent, 20u);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(partial.load(), 0);
 }
 
 TEST_F(PublisherTest, ASymbolicLinkOnTheTargetIsNeverWrittenThrough) {

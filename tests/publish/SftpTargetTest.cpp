@@ -108,10 +108,16 @@ class SftpTargetTest : public ::testing::Test {
         user_ = ::getpwuid(::geteuid())->pw_name;
     }
     void TearDown() override {
-        if (fs::exists(dir_ / "sshd.pid")) {
-            ::kill(std::stoi(ReadText(dir_ / "sshd.pid")), SIGTERM);
+        std::error_code ec;
+        if (fs::exists(dir_ / "sshd.pid", ec)) {
+            const pid_t pid = std::stoi(ReadText(dir_ / "sshd.pid"));
+            ::kill(pid, SIGTERM);
+            // It removes its pid file as it goes: wait, then clear the folder.
+            for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
-        fs::remove_all(dir_);
+        fs::remove_all(dir_, ec);
     }
 
     SftpTarget Target(const std::string& accept = {}) {
