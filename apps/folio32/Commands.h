@@ -42,4 +42,8 @@ Command AddFindCommand(CLI::App& parent);
 // replaces every match and saves the site.
 Command AddReplaceCommand(CLI::App& parent);
 
+// `folio32 rename SITE OLD-PATH NEW-TAG [--html] [--dry-run]`: gives an object a new tag,
+// updates the references to it and saves the site.
+Command AddRenameCommand(CLI::App& parent);
+
 }  // namespace folio::cli
