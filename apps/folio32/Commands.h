@@ -42,6 +42,10 @@ Command AddFindCommand(CLI::App& parent);
 // replaces every match and saves the site.
 Command AddReplaceCommand(CLI::App& parent);
 
+// `folio32 rename SITE OLD-PATH NEW-TAG [--html] [--dry-run]`: gives an object a new tag,
+// updates the references to it and saves the site.
+Command AddRenameCommand(CLI::App& parent);
+
 // `folio32 publish SITE --to TARGET [--dry-run] [--verify] [--max-deletes N] [--yes] [--adopt]
 // [--format text|json] [generate's options]`: sends what changed to where the site is served.
 Command AddPublishCommand(CLI::App& parent);

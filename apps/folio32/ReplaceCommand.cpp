@@ -1,5 +1,6 @@
 // `folio32 replace SITE PATTERN REPLACEMENT`: replaces every match in the site and saves it, in
-// place or to another file. Objects whose new tag would break the tag rules are left as they are.
+// place or to another file. Objects whose new tag would break the tag rules are left as they are;
+// the references to objects whose tags change follow them.
 #include <iostream>
 #include <memory>
 
@@ -17,6 +18,8 @@ struct ReplaceOptions {
     SearchArguments search;
     std::string replacement;
     bool dryRun = false;
+    bool html = false;
+    bool keepCase = false;
     std::string output;
 };
 
@@ -46,19 +49,32 @@ int RunReplace(const ReplaceOptions& options) {
     }
 
     SiteTree& tree = prepared.site.tree;
-    const ReplacePlan plan = PlanReplace(tree, *prepared.pattern, *replacement, prepared.fields);
+    const ReplacePlan plan =
+        PlanReplace(tree, *prepared.pattern, *replacement, prepared.fields,
+                    PageAddress(options.html ? ".html" : ".htm", options.keepCase));
     if (!plan.error.empty()) {
         std::cerr << command << ": " << plan.error << '\n';
         return kExitUsage;
     }
     for (const ObjectChange& change : plan.objects) {
-        std::cout << Cp1252ToTerminalText(TagPath(change.item)) << ": "
-                  << (change.skipped.empty() ? CountText(change.matches, "match", "matches")
-                                             : Cp1252ToTerminalText(change.skipped))
-                  << '\n';
+        std::cout << Cp1252ToTerminalText(TagPath(change.item)) << ": ";
+        if (!change.skipped.empty()) {
+            std::cout << Cp1252ToTerminalText(change.skipped) << '\n';
+            continue;
+        }
+        if (change.matches > 0) std::cout << CountText(change.matches, "match", "matches");
+        if (change.matches > 0 && change.references > 0) std::cout << ", ";
+        if (change.references > 0) {
+            std::cout << CountText(change.references, "link", "links") << " to a new tag";
+        }
+        std::cout << '\n';
     }
     const std::string counts = MatchCountText(plan.matches, plan.changedObjects);
     std::cout << (options.dryRun ? "Would replace " : "Replaced ") << counts;
+    if (plan.references > 0) {
+        std::cout << (options.dryRun ? "; would update " : "; updated ")
+                  << LinkCountText(plan.references, plan.referenceObjects);
+    }
     if (plan.skippedObjects > 0) {
         std::cout << "; skipped " << CountText(plan.skippedObjects, "object", "objects");
     }
@@ -68,21 +84,8 @@ int RunReplace(const ReplaceOptions& options) {
 
     ApplyReplacePlan(tree, plan);
     const std::string target = options.output.empty() ? options.search.site : options.output;
-    SaveChecks checks;
-    // Written back over the site it read: only while no other program changed that file.
-    if (NamesSameFile(target, options.search.site)) checks.expected = version;
-    switch (
-        SaveSite(target, outputFormat.value_or(prepared.format), prepared.site, checks, error)) {
-        case SaveOutcome::Saved:
-            return kExitOk;
-        case SaveOutcome::FileChanged:
-            std::cerr << command << ": " << error << '\n';
-            return kExitUsage;
-        case SaveOutcome::Failed:
-            break;
-    }
-    std::cerr << command << ": cannot write " << error << '\n';
-    return kExitUsage;
+    return SaveSiteArgument("replace", target, options.search.site,
+                            outputFormat.value_or(prepared.format), prepared.site, version);
 }
 
 }  // namespace
@@ -97,6 +100,11 @@ Command AddReplaceCommand(CLI::App& parent) {
     app->add_option("REPLACEMENT", options->replacement, "The text that replaces each match")
         ->required();
     app->add_flag("--dry-run", options->dryRun, "Print what would change and write nothing");
+    app->add_flag("--html", options->html,
+                  "Pages are generated as .html: references to renamed pages by .html are "
+                  "updated too");
+    app->add_flag("--keep-case", options->keepCase,
+                  "Pages are generated with the case of their tags: new names keep it");
     app->add_option("--output", options->output,
                     "Write the changed site to this file (.fol or .json) instead of SITE");
     return {app, [options] { return RunReplace(*options); }};

@@ -3,6 +3,9 @@
 #include <iostream>
 #include <optional>
 
+#include "Commands.h"
+#include "platform/FileIo.h"
+
 namespace folio::cli {
 
 bool LoadSiteArgument(std::string_view command, const std::string& path, SiteContents& site,
@@ -19,6 +22,26 @@ bool LoadSiteArgument(std::string_view command, const std::string& path, SiteCon
         return false;
     }
     return true;
+}
+
+int SaveSiteArgument(std::string_view command, const std::string& target,
+                     const std::string& sitePath, SiteFormat format, const SiteContents& site,
+                     const FileVersion& version) {
+    SaveChecks checks;
+    // Written back over the site it read: only while no other program changed that file.
+    if (NamesSameFile(target, sitePath)) checks.expected = version;
+    std::string error;
+    switch (SaveSite(target, format, site, checks, error)) {
+        case SaveOutcome::Saved:
+            return kExitOk;
+        case SaveOutcome::FileChanged:
+            std::cerr << "folio32 " << command << ": " << error << '\n';
+            return kExitUsage;
+        case SaveOutcome::Failed:
+            break;
+    }
+    std::cerr << "folio32 " << command << ": cannot write " << error << '\n';
+    return kExitUsage;
 }
 
 }  // namespace folio::cli

@@ -17,4 +17,11 @@ namespace folio::cli {
 bool LoadSiteArgument(std::string_view command, const std::string& path, SiteContents& site,
                       std::int32_t now, FileVersion* version = nullptr);
 
+// Saves a site that `folio32 COMMAND` changed to `target` in `format`: over the SITE argument
+// `sitePath` only while it is still the file `version` that was read. Returns the exit status;
+// on failure the message ("folio32 COMMAND: ...") is printed to standard error.
+int SaveSiteArgument(std::string_view command, const std::string& target,
+                     const std::string& sitePath, SiteFormat format, const SiteContents& site,
+                     const FileVersion& version);
+
 }  // namespace folio::cli

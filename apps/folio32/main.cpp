@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     commands.push_back(AddFindCommand(app));
     commands.push_back(AddReplaceCommand(app));
 #endif
+    commands.push_back(AddRenameCommand(app));
 #ifdef FOLIO32_PUBLISH_COMMAND
     commands.push_back(AddPublishCommand(app));
 #endif

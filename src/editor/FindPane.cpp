@@ -239,7 +239,8 @@ void FindPane::ReplaceAll() {
         messages_.Show(error, {}, MsgIcon::Exclamation);
         return;
     }
-    const ReplacePlan plan = PlanReplace(document_.Tree(), *pattern, *replacement, Fields());
+    const ReplacePlan plan = PlanReplace(document_.Tree(), *pattern, *replacement, Fields(),
+                                         PageAddress(document_.GenerateSettings()));
     if (!plan.error.empty()) {
         messages_.Show(plan.error, {}, MsgIcon::Exclamation);
         return;
@@ -258,16 +259,20 @@ void FindPane::ReplaceAll() {
         UpdateActions();
         return;
     }
-    const std::string question =
-        "Replace " + MatchCountText(plan.matches, plan.changedObjects) + skipped + "?";
+    // The links that follow a new tag are counted apart from the matches.
+    const std::string links = plan.references == 0
+                                  ? std::string()
+                                  : LinkCountText(plan.references, plan.referenceObjects);
+    const std::string question = "Replace " + MatchCountText(plan.matches, plan.changedObjects) +
+                                 (links.empty() ? "" : " and update " + links) + skipped + "?";
     if (messages_.Show(question, {}, MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes ||
         !host_.ApplyReplacement(plan)) {
         status_->setText(QStringLiteral("Nothing was replaced."));
         UpdateActions();
         return;
     }
-    status_->setText(
-        ToQt("Replaced " + MatchCountText(plan.matches, plan.changedObjects) + skipped + "."));
+    status_->setText(ToQt("Replaced " + MatchCountText(plan.matches, plan.changedObjects) +
+                          (links.empty() ? "" : " and updated " + links) + skipped + "."));
     UpdateActions();
 }
 

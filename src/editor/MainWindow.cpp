@@ -193,6 +193,14 @@ bool MainWindow::RunDocumentProperties(CDocProperties& properties) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+MsgAnswer MainWindow::ConfirmReferenceUpdate(std::string_view question, MessageSink& messages) {
+    const MsgAnswer answer = DocumentUI::ConfirmReferenceUpdate(question, messages);
+    // The question comes while the tree's editor commits: the keyboard goes back to the window
+    // it was typed into, as after any rename.
+    activateWindow();
+    return answer;
+}
+
 bool MainWindow::RunObjectProperties(CDocInfo& info, CDocProperties& defaults) {
     const int kind = document_->Current() ? document_->Current()->m_nType : NODE_PAGE;
     ObjectPropertiesDialog dialog(info, defaults, kind, resources_, this);

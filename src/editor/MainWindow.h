@@ -68,6 +68,7 @@ class MainWindow final : public QMainWindow,
 
     bool RunDocumentProperties(CDocProperties& properties) override;
     bool RunObjectProperties(CDocInfo& info, CDocProperties& defaults) override;
+    MsgAnswer ConfirmReferenceUpdate(std::string_view question, MessageSink& messages) override;
     void ShowMatch(const SiteMatch& match) override;
     void ShowObject(const SiteItem* item) override;
     bool ApplyReplacement(const ReplacePlan& plan) override;

@@ -1,5 +1,7 @@
 #include "find/SiteReplace.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "site/PageAddress.h"
@@ -19,11 +21,58 @@ std::string BadTagReason(const std::string& tag) {
     return {};
 }
 
-}  // namespace
-
-std::string CountText(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+// The references to the objects that the plan renames, updated in the texts the plan leaves
+// (an object's new texts where it has them). A skipped object is left whole.
+void AddReferenceUpdates(const SiteTree& tree, const PageAddress& address, ReplacePlan& plan) {
+    std::vector<TagChange> renames;
+    std::unordered_map<const SiteItem*, ObjectChange*> changeOf;
+    for (ObjectChange& c : plan.objects) {
+        changeOf[c.item] = &c;
+        if (c.tag && c.skipped.empty()) renames.push_back({c.item, *c.tag});
+    }
+    if (renames.empty()) return;
+    ReferencePlan references =
+        PlanReferenceUpdates(tree, address, renames, [&changeOf](const SiteItem* item) {
+            const CNode& node = *item->Node();
+            ObjectTexts texts{node.m_strName, node.m_strText};
+            const auto it = changeOf.find(item);
+            if (it != changeOf.end()) {
+                if (it->second->title) texts.title = *it->second->title;
+                if (it->second->text) texts.text = *it->second->text;
+            }
+            return texts;
+        });
+    if (references.objects.empty()) return;
+    std::vector<ObjectChange> added;
+    for (ReferenceUpdate& u : references.objects) {
+        const auto it = changeOf.find(u.item);
+        ObjectChange* change = nullptr;
+        if (it == changeOf.end()) {
+            change = &added.emplace_back();
+            change->item = u.item;
+        } else if (it->second->skipped.empty()) {
+            change = it->second;
+        } else {
+            continue;
+        }
+        change->references = u.references;
+        if (u.title) change->title = std::move(u.title);
+        if (u.text) change->text = std::move(u.text);
+    }
+    if (added.empty()) return;
+    // Back into the order of the tree.
+    std::unordered_map<const SiteItem*, std::size_t> order;
+    for (const SiteItem* x = tree.Root(); x; x = SiteTree::NextInPreorder(x)) {
+        order.emplace(x, order.size());
+    }
+    std::move(added.begin(), added.end(), std::back_inserter(plan.objects));
+    std::stable_sort(plan.objects.begin(), plan.objects.end(),
+                     [&order](const ObjectChange& a, const ObjectChange& b) {
+                         return order.at(a.item) < order.at(b.item);
+                     });
 }
+
+}  // namespace
 
 std::string MatchCountText(std::size_t matches, std::size_t objects) {
     return CountText(matches, "match", "matches") + " in " +
@@ -31,7 +80,7 @@ std::string MatchCountText(std::size_t matches, std::size_t objects) {
 }
 
 ReplacePlan PlanReplace(const SiteTree& tree, TextPattern& pattern, const Replacement& replacement,
-                        unsigned fields) {
+                        unsigned fields, const PageAddress& address) {
     ReplacePlan plan;
     std::string out;
     for (SiteItem* item = tree.Root(); item; item = SiteTree::NextInPreorder(item)) {
@@ -118,13 +167,16 @@ ReplacePlan PlanReplace(const SiteTree& tree, TextPattern& pattern, const Replac
         }
     }
 
+    AddReferenceUpdates(tree, address, plan);
     for (const ObjectChange& c : plan.objects) {
-        if (c.skipped.empty()) {
-            plan.matches += c.matches;
-            ++plan.changedObjects;
-        } else {
+        if (!c.skipped.empty()) {
             ++plan.skippedObjects;
+            continue;
         }
+        if (c.matches > 0) ++plan.changedObjects;
+        plan.matches += c.matches;
+        if (c.references > 0) ++plan.referenceObjects;
+        plan.references += c.references;
     }
     return plan;
 }

@@ -128,6 +128,18 @@ std::unique_ptr<SiteCommand> MakeReplaceCommand(std::vector<ObjectEdit> edits) {
     return std::make_unique<CompoundCommand>(name, std::move(parts));
 }
 
+std::unique_ptr<SiteCommand> MakeRenameCommand(SiteItem* item, std::string label,
+                                               std::vector<ObjectEdit> references) {
+    const std::string name = StepName("Rename", item->Label());
+    std::vector<std::unique_ptr<SiteCommand>> parts;
+    // The renamed item first: the step selects it.
+    parts.push_back(std::make_unique<RenameCommand>(item, std::move(label)));
+    for (ObjectEdit& edit : references) {
+        parts.push_back(std::make_unique<NodeCommand>(name, edit.item, std::move(edit.change)));
+    }
+    return std::make_unique<CompoundCommand>(name, std::move(parts));
+}
+
 SiteCommand* CommandStack::Execute(std::unique_ptr<SiteCommand> command, SiteState& site) {
     command->Do(site);
     // The steps to redo go; so does the saved state when it was among them.

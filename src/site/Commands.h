@@ -174,6 +174,9 @@ struct ObjectEdit {
 
 // The changes of a replacement across the site as one step, "Replace in N objects".
 std::unique_ptr<SiteCommand> MakeReplaceCommand(std::vector<ObjectEdit> edits);
+// A new tag for `item` with the texts whose references to it change, as one step "Rename 'old'".
+std::unique_ptr<SiteCommand> MakeRenameCommand(SiteItem* item, std::string label,
+                                               std::vector<ObjectEdit> references);
 
 // The done steps and the steps to redo. A new step drops the steps to redo; past the limit
 // the oldest step goes. The step at which the site was saved is "clean".

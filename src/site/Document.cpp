@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "site/Clock.h"
 #include "site/PageAddress.h"
+#include "site/PageReferences.h"
 #include "site/SiteIo.h"
 
 namespace folio {
@@ -308,8 +309,41 @@ bool CFolio32Doc::RenameItem(SiteItem* item, std::string label) {
     if (PageNameTakenBy(item->Node() ? item->Node()->m_nType : NODE_PAGE, label, item)) {
         return false;
     }
-    if (label != item->Label()) Run(std::make_unique<RenameCommand>(item, std::move(label)));
+    if (label == item->Label()) return true;
+    const PageAddress address(generate_);
+    const std::vector<TagChange> change = {{item, label}};
+    if (PlanReferenceUpdates(tree_, address, change).objects.empty()) {
+        Run(std::make_unique<RenameCommand>(item, std::move(label)));
+        return true;
+    }
+    // The texts being typed may hold references too: they are stored, then planned on.
+    UpdateAllViews(nullptr, HINT_STORE);
+    ReferencePlan plan = PlanReferenceUpdates(tree_, address, change);
+    MsgAnswer answer = MsgAnswer::No;
+    if (!plan.objects.empty()) {
+        const std::string question =
+            DocumentUI::ReferenceUpdateQuestion(plan.references, plan.objects.size());
+        answer = ui_.ConfirmReferenceUpdate(question, messages_);
+    }
+    if (answer == MsgAnswer::Cancel) return false;
+    if (answer != MsgAnswer::Yes) {
+        Run(std::make_unique<RenameCommand>(item, std::move(label)));
+        return true;
+    }
+    std::vector<ObjectEdit> edits;
+    for (ReferenceUpdate& u : plan.objects) {
+        ObjectEdit& edit = edits.emplace_back();
+        edit.item = u.item;
+        edit.change.name = std::move(u.title);
+        edit.change.text = std::move(u.text);
+    }
+    Run(MakeRenameCommand(item, std::move(label), std::move(edits)));
+    UpdateAllViews(nullptr, HINT_LOAD);
     return true;
+}
+
+std::string DocumentUI::ReferenceUpdateQuestion(std::size_t links, std::size_t objects) {
+    return "Update " + LinkCountText(links, objects) + "?";
 }
 
 bool CFolio32Doc::CanDrop(const SiteItem* dragged, const SiteItem* target) const {

@@ -55,6 +55,16 @@ class DocumentUI {
         return messages.Show(ChangedFileQuestion(name), {}, MsgIcon::Exclamation,
                              MsgButtons::YesNo) == MsgAnswer::Yes;
     }
+    // The question before a rename when other texts reference the object by its tag:
+    // `question` names the count. Yes updates them with the rename as one step, No renames
+    // alone, Cancel keeps the old tag. Asked as a Yes/No/Cancel message box unless a front end
+    // asks otherwise.
+    virtual MsgAnswer ConfirmReferenceUpdate(std::string_view question, MessageSink& messages) {
+        return messages.Show(question, kRenameCaption, MsgIcon::Question, MsgButtons::YesNoCancel);
+    }
+    static constexpr const char* kRenameCaption = "Rename";
+    // "Update 3 links in 2 objects?"
+    static std::string ReferenceUpdateQuestion(std::size_t links, std::size_t objects);
     static std::string ChangedFileQuestion(std::string_view name) {
         return std::string(name) +
                " was changed by another program after it was opened or saved here.\n\n"
@@ -168,7 +178,9 @@ class CFolio32Doc final : private SiteTreeObserver {
     void DeleteCurrent();
 
     // A tag edited in place: accepted when 1 to 31 characters long and, for a page, when no
-    // other page has its file name.
+    // other page has its file name. When texts reference the object by its old tag (as pages
+    // are named with the generate settings' extension), the user is asked whether to update
+    // them too; false when the rename is cancelled there.
     bool RenameItem(SiteItem* item, std::string label);
 
     // Moves the selected object as the keyboard asks, by the drag's move and its rules: the

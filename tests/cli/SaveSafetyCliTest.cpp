@@ -24,6 +24,7 @@ struct InPlaceWriter {
 const InPlaceWriter kWriters[] = {
     {"site.json", {"replace", "site.json", "Chess Club", "Club of Chess"}, 2},
     {"site.fol", {"replace", "site.fol", "Chess Club", "Club", "--output", "./site.fol"}, 2},
+    {"site.fol", {"rename", "site.fol", "Index/news", "events"}, 2},
     {"site.fol", {"convert", "site.fol", "site.fol"}, 1},
     {"site.json", {"convert", "site.json", "site.json"}, 1},
 };

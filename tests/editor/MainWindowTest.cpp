@@ -376,6 +376,8 @@ TEST_F(MainWindowTest, TagsAreEditedInPlaceWithTheTagFieldsCheck) {
     SiteItem* news = Find("news");
     Select(news);
     Focus(&window->Tree());
+    // The first new tag is asked whether the home page's link follows it.
+    AnswerNextMessageBox(QMessageBox::No);
     for (const auto& [typed, expected] :
          {std::pair<std::string, std::string>{std::string(31, 'n'), std::string(31, 'n')},
           {std::string(32, 'x'), std::string(31, 'x')},  // the field holds 31
@@ -410,6 +412,57 @@ TEST_F(MainWindowTest, TagsAreEditedInPlaceWithTheTagFieldsCheck) {
               "another tag.");
 }
 
+// A page renamed in the tree takes the links to it along when the user says Yes, in one step
+// that Undo takes back whole; No renames it alone, Cancel keeps its tag.
+TEST_F(MainWindowTest, RenamingAPageOffersToUpdateTheLinksToIt) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    const std::string home = window->Document().Tree().Root()->Node()->m_strText;
+    ASSERT_NE(home.find("href=\"news[$f]#summer\""), std::string::npos);
+    auto rename = [&](const QString& tag, QMessageBox::StandardButton answer) {
+        QString question;
+        OnNextModal([&question, answer](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            if (answer == QMessageBox::Yes) SaveScreenshot(box, "rename-update-links");
+            box->button(answer)->click();
+        });
+        Select(news);
+        Focus(&window->Tree());
+        window->Action(ActionId::Rename)->trigger();
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return question;
+        editor->selectAll();
+        QTest::keyClicks(editor, tag);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        return question;
+    };
+    const std::size_t steps = window->Document().Steps().UndoCount();
+    EXPECT_EQ(rename("events", QMessageBox::Cancel), "Update 1 link in 1 object?");
+    EXPECT_EQ(news->Label(), "news");
+    EXPECT_EQ(window->Document().Steps().UndoCount(), steps);
+
+    EXPECT_EQ(rename("events", QMessageBox::Yes), "Update 1 link in 1 object?");
+    EXPECT_EQ(news->Label(), "events");
+    std::string updated = home;
+    updated.replace(updated.find("news[$f]"), 4, "events");
+    EXPECT_EQ(window->Document().Tree().Root()->Node()->m_strText, updated);
+    ASSERT_NE(window->Document().UndoStep(), nullptr);
+    EXPECT_EQ(window->Document().UndoStep()->Name(), "Rename 'news'");
+    ASSERT_TRUE(window->Document().Undo());
+    EXPECT_EQ(news->Label(), "news");
+    EXPECT_EQ(window->Document().Tree().Root()->Node()->m_strText, home);
+    EXPECT_EQ(window->Document().Steps().UndoCount(), steps);
+
+    EXPECT_EQ(rename("latest", QMessageBox::No), "Update 1 link in 1 object?");
+    EXPECT_EQ(news->Label(), "latest");
+    EXPECT_EQ(window->Document().Tree().Root()->Node()->m_strText, home);
+}
+
 // Insert and Convert refuse to give an object a page's file name: the insert dialog stays open
 // with the tag selected, and the message names the page that has the name.
 TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
@@ -439,6 +492,7 @@ TEST_F(MainWindowTest, NoCommandMakesTwoPagesShareAFile) {
 
     // A paragraph tagged like a page cannot become a page.
     SiteItem* summer = Find("summer");
+    AnswerNextMessageBox(QMessageBox::No);  // the home page's link to it stays
     ASSERT_TRUE(window->Document().RenameItem(summer, "Juniors"));  // a paragraph may
     Select(summer);
     AnswerNextDialog("OK", [](QWidget* w) {

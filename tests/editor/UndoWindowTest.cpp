@@ -100,6 +100,7 @@ TEST_F(UndoWindowTest, EveryKindOfChangeIsUndoneAndRedoneFromTheTree) {
              auto* editor = t.window->Tree().findChild<QLineEdit*>();
              ASSERT_NE(editor, nullptr);
              editor->selectAll();
+             AnswerNextMessageBox(QMessageBox::Yes);  // the home page's link follows
              QTest::keyClicks(editor, "latest");
              QTest::keyClick(editor, Qt::Key_Return);
              QApplication::processEvents();

@@ -246,5 +246,24 @@ TEST_F(FindPaneTest, ReplaceAllAsksFirstAndListsTheSkippedObjects) {
     SaveScreenshot(window.get(), "find-in-site-replace-skipped");
 }
 
+// A tag replaced across the site takes the links to it along, and the question counts them.
+TEST_F(FindPaneTest, ReplacingATagUpdatesTheLinksToIt) {
+    Pane().show();
+    Box("Titles")->setChecked(false);
+    Box("Texts")->setChecked(false);
+    Pane().PatternField()->setText("news");
+    Pane().ReplacementField()->setText("events");
+    QString question;
+    AnswerNextMessageBox(QMessageBox::Yes, &question);
+    Pane().ReplaceAll();
+    EXPECT_EQ(FromQt(question), "Replace 1 match in 1 object and update 1 link in 1 object?");
+    EXPECT_EQ(FromQt(Pane().Status()->text()),
+              "Replaced 1 match in 1 object and updated 1 link in 1 object.");
+    const std::string& home = window->Document().Tree().Root()->Node()->m_strText;
+    EXPECT_NE(home.find("href=\"events[$f]#summer\""), std::string::npos) << home;
+    window->Action(ActionId::Undo)->trigger();
+    EXPECT_NE(home.find("href=\"news[$f]#summer\""), std::string::npos) << home;
+}
+
 }  // namespace
 }  // namespace folio::test
