@@ -24,7 +24,7 @@
 #include "publish/FolderTarget.h"
 #include "publish/Publisher.h"
 #include "publish/SftpTarget.h"
-#include "publish/Sha256.h"
+#include "publish/Staging.h"
 #include "site/Clock.h"
 
 namespace folio::cli {
@@ -84,50 +84,6 @@ std::optional<fs::path> LocalTarget(const std::string& to) {
     }
     if (to.find("://") != std::string::npos) return std::nullopt;
     return fs::path(to);
-}
-
-// The staging folder of one site and its output settings, private to the user.
-fs::path StagingFolder(const fs::path& site, const PublishOptions& options) {
-    std::error_code ec;
-    const std::string key = fs::absolute(site, ec).string() + "|" + (options.html ? "h" : "") +
-                            (options.keepCase ? "k" : "") + (options.accessible ? "a" : "");
-    return XdgFolder("XDG_CACHE_HOME", ".cache") / "folio32" / "publish" /
-           Sha256Of(key).substr(0, 24);
-}
-
-// The files of the run, relative to the staging folder; files of earlier runs that this one
-// did not make are removed from it, so they are never sent.
-std::vector<LocalFile> StagedFiles(const fs::path& staging, const RunStats& stats,
-                                   std::string& error) {
-    std::vector<LocalFile> files;
-    std::unordered_set<std::string> made;
-    const std::string prefix = os::TextOfName(staging);
-    for (const FileReport& f : stats.files) {
-        std::string relative = f.path.substr(std::min(f.path.size(), prefix.size() + 1));
-        for (char& c : relative) {
-            if (c == '\\') c = '/';
-        }
-        if (!made.insert(relative).second) continue;
-        LocalFile file;
-        file.path = Cp1252ToUtf8(relative);
-        file.source = staging / os::PathFromText(relative);
-        std::optional<FileDigest> digest = DigestFile(file.source, error);
-        if (!digest) {
-            error = os::TextOfName(file.source) + ": " + error;
-            return {};
-        }
-        file.size = digest->size;
-        file.sha256 = std::move(digest->sha256);
-        files.push_back(std::move(file));
-    }
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string relative = fs::relative(it->path(), staging, ec).generic_string();
-        if (!made.count(relative)) fs::remove(it->path(), ec);
-    }
-    return files;
 }
 
 class TerminalProgress final : public PublishObserver {
@@ -192,39 +148,28 @@ int RunPublishCommand(const PublishOptions& options) {
     if (!LoadSiteArgument("publish", options.site, site, SystemClock().Now())) return kExitUsage;
 
     // Generate into the staging folder: only what changed there is written.
-    const fs::path staging = StagingFolder(options.site, options);
-    std::error_code ec;
-    fs::create_directories(staging, ec);
-    fs::permissions(staging.parent_path(), fs::perms::owner_all, ec);
-    CGenerateDlg settings;
-    settings.m_strDestDir = os::TextOfName(staging);
-    settings.m_strSpare = site.spare;
-    settings.m_bLowercase = options.keepCase ? 0 : 1;
-    settings.m_bAccessible = options.accessible ? 1 : 0;
-    settings.m_nFileType = options.html ? 1 : 0;
+    const StageOptions stage{options.html, options.keepCase, options.accessible};
+    const fs::path staging =
+        StagingFolder(XdgFolder("XDG_CACHE_HOME", ".cache"), options.site, stage);
     const bool interactive = StderrIsInteractive(options.quiet);
-    RunStats stats;
+    std::vector<LocalFile> local;
+    std::string error;
+    StageOutcome staged;
     {
         TerminalReporter reporter(stderr, interactive);
         StderrMessages messages(kFolio32Messages, stderr, interactive, &reporter);
-        const GenFiles files(options.resources);
-        GeneratorProgram program;
-        PageGenerator generator(
-            {site.tree, site.properties, settings, files, reporter, messages, program});
-        generator.SetListFiles(true);
-        const GenerateResult result = generator.OnDogenerte();
-        reporter.Clear();
-        stats = generator.Stats();
-        if (result != GenerateResult::Done || stats.pagesFailed > 0 || stats.picturesFailed > 0) {
-            std::cerr << "folio32 publish: the site could not be generated into "
-                      << os::TextOfName(staging) << "; nothing was published\n";
-            return kExitFailed;
-        }
+        staged = StageSite(site, staging, stage, GenFiles(options.resources), reporter, messages,
+                           local, error);
     }
-    std::string error;
-    const std::vector<LocalFile> local = StagedFiles(staging, stats, error);
-    if (!error.empty()) return Refuse("cannot read the generated file " + error);
+    if (staged == StageOutcome::GenerationFailed) {
+        std::cerr << "folio32 publish: the site could not be generated into "
+                  << os::TextOfName(staging) << "; nothing was published\n";
+        return kExitFailed;
+    }
+    if (staged == StageOutcome::Unreadable)
+        return Refuse("cannot read the generated file " + error);
 
+    std::error_code ec;
     std::unique_ptr<PublishTarget> made;
     if (folder) {
         if (!options.dryRun) fs::create_directories(*folder, ec);
@@ -236,7 +181,7 @@ int RunPublishCommand(const PublishOptions& options) {
                                  ".Trash-" + std::to_string(::getuid())});
     } else {
         const fs::path ssh = HomeFolder() / ".ssh";
-        fs::create_directories(ssh, ec);
+        if (fs::create_directories(ssh, ec)) fs::permissions(ssh, fs::perms::owner_all, ec);
         SftpCredentials credentials{options.identity, password, true};
         if (credentials.privateKey.empty()) {
             for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
