@@ -26,6 +26,7 @@ struct CheckCommandOptions {
     bool keepCase = false;
     int expiring = 7;
     bool external = false;
+    int deadline = 120;  // seconds
     std::string format = "text";
 };
 
@@ -43,6 +44,7 @@ int RunCheck(const CheckCommandOptions& options) {
     check.externalOptions.cacheFile =
         DefaultAddressCache(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
     check.externalOptions.now = std::time(nullptr);
+    check.externalOptions.deadlineMs = options.deadline * 1000L;
     StderrMessages notes(kFolio32Messages);
     check.externalOptions.notes = &notes;
     const GenFiles files(options.resources);
@@ -84,6 +86,11 @@ Command AddCheckCommand(CLI::App& parent) {
     app->add_flag("--external", options->external,
                   "Also ask every http:// and https:// address of the site whether it answers "
                   "(results are cached for a day)");
+    app->add_option("--deadline", options->deadline,
+                    "With --external: stop asking after SECONDS seconds (default 120); the "
+                    "addresses not answered by then are reported as not checked")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1, 86400));
     app->add_option("--format", options->format, "text (default) or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "json"}));

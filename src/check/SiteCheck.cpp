@@ -258,6 +258,13 @@ class SiteChecker {
         for (std::size_t i = 0; i < answers.size(); ++i) {
             const AddressAnswer& a = answers[i];
             if (a.Ok()) continue;
+            if (a.notChecked) {
+                Add(addressItems_[i], CheckKind::ExternalNotChecked,
+                    addresses_[i] +
+                        " was not checked: the external check's deadline passed before it "
+                        "answered; generation writes the link as it stands");
+                continue;
+            }
             Add(addressItems_[i], CheckKind::ExternalLink,
                 addresses_[i] +
                     (a.status != 0 ? " answers with status " + std::to_string(a.status)
