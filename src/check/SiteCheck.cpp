@@ -278,16 +278,28 @@ class SiteChecker {
         return r.inText ? "HREF=" + Quoted(r.value) : Quoted(r.value);
     }
 
+    // The name a browser gives the anchor that generation writes for a tag.
+    static std::string AnchorName(std::string tag) {
+        if (tag.find('&') == std::string::npos) return tag;
+        return DecodeCharacterReferences(tag);
+    }
+
     void Link(const Reference& r) {
-        if (IsWebAddress(r.value)) {
-            if (options_.external && addressIndex_.emplace(r.value, addresses_.size()).second) {
-                addresses_.emplace_back(r.value);
+        // What the browser follows: the value once its character references are read.
+        std::string_view value = r.value;
+        if (value.find('&') != std::string_view::npos) {
+            decoded_ = DecodeCharacterReferences(value);
+            value = decoded_;
+        }
+        if (IsWebAddress(value)) {
+            if (options_.external && addressIndex_.emplace(value, addresses_.size()).second) {
+                addresses_.emplace_back(value);
                 addressItems_.push_back(r.item);
             }
             return;
         }
         SiteReference ref;
-        if (!ParseSiteReference(r.value, ref)) return;
+        if (!ParseSiteReference(value, ref)) return;
         std::size_t target = r.page;
         if (!ref.file.empty()) {
             // The extension macro is expanded as the text's own ConvertText expands it.
@@ -316,7 +328,8 @@ class SiteChecker {
             }
             target = lastTarget_;
         }
-        if (!ref.hasAnchor || target == kNoPage) return;
+        // "#" alone, or a page with "#" after it, leads to the top of the page.
+        if (!ref.hasAnchor || ref.anchor.empty() || target == kNoPage) return;
         if (ref.anchor == pages_[target].tag) return;  // the page's own
         anchorReferences_.push_back({r.item, target, Shown(r), std::string(ref.anchor)});
     }
@@ -425,6 +438,7 @@ class SiteChecker {
     std::vector<std::string> addresses_;
     std::vector<const SiteItem*> addressItems_;
     std::vector<std::string_view> hrefs_;
+    std::string decoded_;   // a reference with its character references read
     std::string file_;      // the page file a reference names
     std::string lastFile_;  // the last one looked up, and its page
     std::size_t lastTarget_ = kNoPage;

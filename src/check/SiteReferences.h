@@ -2,6 +2,7 @@
 // what a value names of the site (a page file, an anchor).
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +22,16 @@ bool ParseSiteReference(std::string_view value, SiteReference& out);
 // the site in place of each, which names no page, and grows with the site for every macro.
 bool HoldsContentsMacro(std::string_view text);
 
-// The values of the HREF attributes of an HTML text, in order (quoted or not, any case).
+// The values of the HREF attributes of an HTML text's tags, in order (quoted or not, any case),
+// as a browser finds them: an attribute only inside a tag, and a tag only where "<" and a letter
+// open one outside comments and outside the text of script, style, textarea and title elements.
+// Text, other attributes (DATA-HREF, or TITLE="HREF=x.htm") and end tags hold none.
 void AppendHrefValues(std::string_view html, std::vector<std::string_view>& out);
+
+// An attribute's value with its character references replaced as a browser replaces them
+// ("&eacute;", "&#233;", "&#xE9;" and "&amp;"), in Windows-1252: what a link names and what
+// an anchor is called once the page is read. A reference to a character Windows-1252 lacks,
+// or a name not known here, stays as written.
+std::string DecodeCharacterReferences(std::string_view value);
 
 }  // namespace folio

@@ -183,8 +183,62 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"<A HREF=\"news[$$i].htm\">", false, true, "names no page"},
                       LinkCase{"<A HREF=\"http://x.example/gone.htm\">", false, false, ""},
                       LinkCase{"<A HREF=\"mailto:me@x.example\">", false, false, ""},
-                      LinkCase{"<IMG SRC=\"gone.htm\"> href = \"gone.htm\"", false, true,
+                      LinkCase{"<IMG SRC=\"gone.htm\"><A href = \"gone.htm\">", false, true,
                                "HREF=\"gone.htm\""}));
+
+// Only what a browser follows is a link: an HREF attribute of a start tag.
+INSTANTIATE_TEST_SUITE_P(
+    AsABrowserReads, BrokenLinkTest,
+    ::testing::Values(LinkCase{"<A HREF=\"#\">top</A>", false, false, ""},
+                      LinkCase{"<A HREF=\"news.htm#\">top</A>", false, false, ""},
+                      LinkCase{"<A DATA-HREF=\"gone.htm\" HREF=\"news.htm\">", false, false, ""},
+                      LinkCase{"<A TITLE=\"see HREF=gone.htm\" HREF=news.htm>", false, false, ""},
+                      LinkCase{"<A TITLE='a > b' HREF=\"gone.htm\">", false, true, "gone.htm"},
+                      LinkCase{"Type HREF=\"gone.htm\" into the page.", false, false, ""},
+                      LinkCase{"a <b> c HREF=gone.htm", false, false, ""},
+                      LinkCase{"<!-- <A HREF=\"gone.htm\"> -->", false, false, ""},
+                      LinkCase{"</A HREF=\"gone.htm\">", false, false, ""},
+                      LinkCase{"<SCRIPT>w('<a href=\"gone.htm\">')</script>", false, false, ""},
+                      LinkCase{"<A\r\nhref\r\n=\r\ngone.htm>", false, true, "gone.htm"},
+                      // Character references are read before the link is followed.
+                      LinkCase{"<A HREF=\"ne&#119;s.htm#su&#x6D;mer\">", false, false, ""},
+                      LinkCase{"<A HREF=\"#m&#x61;in\">", false, false, ""},
+                      LinkCase{"<A HREF=\"news.htm#summer&amp;\">", false, true,
+                               "no object \"summer&\""}));
+
+TEST_F(SiteCheckTest, CharacterReferencesOfAnchorsAreReadAsABrowserReadsThem) {
+    Add(news, "caf\xE9", NODE_PARAGRAPH, "Accented");
+    Add(news, "fish&amp;chips", NODE_PARAGRAPH, "Its anchor is fish&chips");
+    const struct {
+        const char* href;
+        bool broken;
+    } cases[] = {
+        {"news.htm#caf&eacute;", false},
+        {"news.htm#caf&#233;", false},
+        {"news.htm#caf&#xE9;", false},
+        {"news.htm#caf&#XE9", false},    // a number needs no ";"
+        {"news.htm#caf&eacute", false},  // nor does a Latin-1 name
+        {"news.htm#caf\xE9", false},
+        {"news.htm#caf&eacutex", true},
+        {"news.htm#caf&Eacute;", true},
+        {"news.htm#caf&#201;", true},
+        {"news.htm#fish&amp;chips", false},
+        {"news.htm#fish&chips", false},
+        {"news.htm#fish&amp;amp;chips", true},
+    };
+    for (const auto& c : cases) {
+        root->Node()->m_strText = std::string("<A HREF=\"") + c.href + "\">x</A>";
+        const std::vector<CheckFinding> found = Check();
+        if (!c.broken) {
+            EXPECT_THAT(Found(), IsEmpty()) << c.href;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.href;
+        EXPECT_EQ(found[0].kind, CheckKind::BrokenLink) << c.href;
+        // The message shows the reference as written.
+        EXPECT_THAT(found[0].message, HasSubstr(std::string("HREF=\"") + c.href)) << c.href;
+    }
+}
 
 TEST_F(SiteCheckTest, ContentsMacrosInAReferenceAreNotExpanded) {
     // Expanded, each would be a copy of the contents of a site of two hundred objects.
