@@ -22,6 +22,7 @@ namespace {
 struct CheckCommandOptions {
     std::string site;
     std::string resources;
+    std::optional<std::string> dest;
     bool html = false;
     bool keepCase = false;
     int expiring = 7;
@@ -38,6 +39,7 @@ int RunCheck(const CheckCommandOptions& options) {
     CheckOptions check;
     check.html = options.html;
     check.keepCase = options.keepCase;
+    check.destination = options.dest.value_or(site.destDir);
     check.expiringDays = options.expiring;
     check.now = SystemClock().Now();
     check.external = options.external;
@@ -76,6 +78,10 @@ Command AddCheckCommand(CLI::App& parent) {
                     "bullets (default: the current directory)")
         ->type_name("DIR")
         ->check(CLI::ExistingDirectory);
+    app->add_option("--dest", options->dest,
+                    "The destination generation would be given (default: the one saved in the "
+                    "site): a page whose path there is too long is reported")
+        ->type_name("DIR");
     app->add_flag("--html", options->html, "Pages are named .html instead of .htm");
     app->add_flag("--keep-case", options->keepCase,
                   "File names and references keep their case (they are lowercased by default)");

@@ -32,6 +32,11 @@ struct AnchorEntry {
     const SiteItem* item;
 };
 
+// The longest file name the file systems of today take (Linux's NAME_MAX; NTFS counts the
+// same 255 in UTF-16, one for each Windows-1252 character). The generator leaves the limit to
+// the system, whose open then fails.
+constexpr std::size_t kMostFileNameBytes = 255;
+
 std::string Date(std::int32_t seconds) {
     const std::chrono::year_month_day day(std::chrono::floor<std::chrono::days>(
         std::chrono::sys_seconds(std::chrono::seconds(seconds))));
@@ -73,6 +78,7 @@ class SiteChecker {
         CGenerateDlg settings;
         settings.m_bLowercase = options.keepCase ? 0 : 1;
         settings.m_nFileType = options.html ? 1 : 0;
+        settings.m_strDestDir = options.destination;
         return settings;
     }
 
@@ -170,14 +176,38 @@ class SiteChecker {
             Add(x, CheckKind::BadTag,
                 "the tag " + Quoted(x->Label()) +
                     " is no file name; generation refuses the run before it writes a page");
+        } else if (isPage) {
+            PageFileLength(x);
         }
-        if (!tag.empty() && tags) tags->push_back({std::move(tag), x});
+        if (!tag.empty() && tags) tags->push_back({AnchorName(std::move(tag)), x});
         Banners(x, *node);
         if (node->m_nType == NODE_LINK) LinkAddress(x, page, *node);
         hrefs_.clear();
         AppendHrefValues(node->m_strName, hrefs_);
         AppendHrefValues(node->m_strText, hrefs_);
         for (const std::string_view href : hrefs_) Link({x, page, href, true});
+    }
+
+    // A page file that generation cannot make for the length of its tag: the run stops there.
+    void PageFileLength(const SiteItem* page) {
+        const std::string path = gen_.PageFileName(page);
+        if (path.size() > kMaxPagePath) {
+            Add(page, CheckKind::BadTag,
+                "the tag is too long for the destination; generation stops the run at this "
+                "page: " +
+                    PagePathTooLongMessage(path));
+            return;
+        }
+        const std::string name = address_.FileName(page);
+        if (name.size() > kMostFileNameBytes) {
+            const std::string length = std::to_string(name.size());
+            const std::string most = std::to_string(kMostFileNameBytes);
+            Add(page, CheckKind::BadTag,
+                "the page's file name is " + length + " characters, more than the " + most +
+                    " a file system takes; generation stops the run at this page: Unable to "
+                    "open destination file " +
+                    path);
+        }
     }
 
     void Banners(const SiteItem* x, const CNode& node) {

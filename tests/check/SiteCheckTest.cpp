@@ -132,6 +132,35 @@ TEST_F(SiteCheckTest, PagesThatWouldShareAFile) {
     }
 }
 
+TEST_F(SiteCheckTest, PagesWhosePathIsTooLongForTheDestination) {
+    const struct {
+        const char* destination;
+        std::size_t tagLength;
+        const char* says;  // nothing when the page can be written
+    } cases[] = {
+        {"out", 300, "Destination path too long (308 characters, at most 263): out\\aaa"},
+        {"out", 255, "the page's file name is 259 characters, more than the 255"},
+        {"out", 252, "generation stops the run at this page: Unable to open destination file out"},
+        {"out", 251, nullptr},
+        {"C:\\homepage", 248, "Destination path too long (264 characters, at most 263)"},
+        {"C:\\homepage", 247, nullptr},
+    };
+    SiteItem* page = nullptr;
+    for (const auto& c : cases) {
+        if (page) tree.Delete(page);
+        page = Add(root, std::string(c.tagLength, 'a'), NODE_PAGE, "Long");
+        options.destination = c.destination;
+        const std::vector<CheckFinding> found = Check();
+        if (!c.says) {
+            EXPECT_THAT(found, IsEmpty()) << c.tagLength;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.tagLength;
+        EXPECT_EQ(found[0].kind, CheckKind::BadTag);
+        EXPECT_THAT(found[0].message, HasSubstr(c.says)) << c.tagLength;
+    }
+}
+
 TEST_F(SiteCheckTest, DuplicateAnchorsOfOnePageFollowTheLowercasing) {
     Add(news, "Summer", NODE_PARAGRAPH, "Again");
     Add(news, "winter", NODE_PARAGRAPH, "Winter");
@@ -605,6 +634,18 @@ TEST_F(AgreementTest, CheckReportsWhatGenerationGetsWrong) {
     EXPECT_EQ(duplicates, std::set<std::string>{"Index/news/Summer"});
     const std::string page = ReadAll(dir / "out/news.htm");
     EXPECT_NE(page.find("NAME=\"summer\""), page.rfind("NAME=\"summer\""));
+}
+
+TEST_F(AgreementTest, APathTooLongStopsGenerationWithTheCheckedMessage) {
+    options.destination = (dir / "out").string();
+    Add(root, std::string(kMaxPagePath, 'a'), NODE_PAGE, "Long");
+    const std::vector<CheckFinding> found = Check();
+    const Quiet run = Generate();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_THAT(run.messages.front(), HasSubstr("Destination path too long"));
+    EXPECT_THAT(found[0].message, HasSubstr(run.messages.front()));
+    EXPECT_THAT(run.messages.back(), HasSubstr("Processing aborted"));
 }
 
 TEST_F(AgreementTest, TheErrorsThatStopGenerationBeforeAnyPage) {
