@@ -62,7 +62,7 @@ class SiteChecker {
     std::vector<CheckFinding> Run() {
         for (const PageCollision& c : FindPageCollisions(tree_)) {
             Add(c.second, CheckKind::PageCollision,
-                PageCollisionMessage(c, address_.FileName(c.second)) +
+                PageCollisionMessage(c, address_.FileName(c.first), address_.FileName(c.second)) +
                     " Generation refuses the run before it writes a page.");
         }
         Pages();
@@ -388,18 +388,14 @@ class SiteChecker {
     // Why a page file name is not one that generation writes.
     std::string NoSuchPage(const std::string& file) {
         if (foldedPages_.empty()) {
-            for (const auto& named : pageFiles_) {
-                const PageInfo& page = pages_[named.second];
-                std::string stem = page.tag;
-                LowerAscii(stem);
-                foldedPages_.emplace(std::move(stem), page.item);
+            // In tree order, so that of two pages the first is named.
+            for (const PageInfo& page : pages_) {
+                if (!page.tag.empty()) foldedPages_.emplace(PageFileNameKey(page.tag), page.item);
             }
         }
-        std::string stem = file;
-        const std::size_t dot = stem.rfind('.');
-        if (dot != std::string::npos) stem.resize(dot);
-        LowerAscii(stem);
-        if (const auto it = foldedPages_.find(stem); it != foldedPages_.end()) {
+        // Folded as two page names are compared, accented capitals too.
+        const std::string_view stem = std::string_view(file).substr(0, file.rfind('.'));
+        if (const auto it = foldedPages_.find(PageFileNameKey(stem)); it != foldedPages_.end()) {
             return " names no page file: generation writes the page " + TagPath(it->second) +
                    " as " + address_.FileName(it->second) +
                    ", and the link leads nowhere on a server that tells case apart";
@@ -459,7 +455,7 @@ class SiteChecker {
     ExpansionCheck expansion_{properties_, files_, gen_, findings_};
     std::vector<PageInfo> pages_;                                   // in tree order
     std::unordered_map<std::string, std::size_t> pageFiles_;        // file name -> first page
-    std::unordered_map<std::string, const SiteItem*> foldedPages_;  // lowercase stem -> page
+    std::unordered_map<std::string, const SiteItem*> foldedPages_;  // PageFileNameKey -> page
     std::vector<std::vector<AnchorEntry>> gathering_;               // the tags of each open page
     std::vector<AnchorEntry> anchors_;  // each page's block, sorted by tag
     std::vector<AnchorReference> anchorReferences_;

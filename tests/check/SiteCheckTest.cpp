@@ -17,6 +17,7 @@
 #include "TestSite.h"
 #include "check/SiteCheck.h"
 #include "generator/Generator.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 namespace {
@@ -130,6 +131,27 @@ TEST_F(SiteCheckTest, PagesThatWouldShareAFile) {
         EXPECT_EQ(found[0].kind, CheckKind::PageCollision);
         EXPECT_THAT(found[0].message, HasSubstr("The pages Index/news and Index/sitemap/NEWS"));
     }
+}
+
+TEST_F(SiteCheckTest, MessagesNameEachPagesFileAsGenerationSpellsIt) {
+    // Lowercasing leaves accented capitals: the two pages get two spellings of one file name.
+    SiteItem* upper = Add(root, "CAF\xC9", NODE_PAGE, "Upper");
+    SiteItem* lower = Add(news, "Caf\xE9", NODE_PAGE, "Lower");
+    root->Node()->m_strText = "<A HREF=\"caf\xC9.htm\">x</A> <A HREF=\"CAF\xC9.htm#gone\">y</A>";
+    const PageAddress address;
+    ASSERT_EQ(address.FileName(upper), "caf\xC9.htm");
+    ASSERT_EQ(address.FileName(lower), "caf\xE9.htm");
+    std::vector<std::string> messages;
+    for (const CheckFinding& f : Check()) messages.push_back(f.path + ": " + f.message);
+    EXPECT_THAT(
+        messages,
+        ElementsAre("Index: HREF=\"CAF\xC9.htm#gone\" names no page file: generation "
+                    "writes the page Index/news/Caf\xE9 as caf\xE9.htm, and the link "
+                    "leads nowhere on a server that tells case apart",
+                    "Index/CAF\xC9: The pages Index/news/Caf\xE9 and Index/CAF\xC9 would be "
+                    "written to caf\xE9.htm and caf\xC9.htm, one file where case is not "
+                    "told apart: give one of them another tag. Generation refuses the run "
+                    "before it writes a page."));
 }
 
 TEST_F(SiteCheckTest, PagesWhosePathIsTooLongForTheDestination) {
