@@ -22,10 +22,12 @@ namespace {
 struct CheckCommandOptions {
     std::string site;
     std::string resources;
+    std::optional<std::string> dest;
     bool html = false;
     bool keepCase = false;
     int expiring = 7;
     bool external = false;
+    int deadline = 120;  // seconds
     std::string format = "text";
 };
 
@@ -37,12 +39,14 @@ int RunCheck(const CheckCommandOptions& options) {
     CheckOptions check;
     check.html = options.html;
     check.keepCase = options.keepCase;
+    check.destination = options.dest.value_or(site.destDir);
     check.expiringDays = options.expiring;
     check.now = SystemClock().Now();
     check.external = options.external;
     check.externalOptions.cacheFile =
         DefaultAddressCache(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
     check.externalOptions.now = std::time(nullptr);
+    check.externalOptions.deadlineMs = options.deadline * 1000L;
     StderrMessages notes(kFolio32Messages);
     check.externalOptions.notes = &notes;
     const GenFiles files(options.resources);
@@ -74,6 +78,10 @@ Command AddCheckCommand(CLI::App& parent) {
                     "bullets (default: the current directory)")
         ->type_name("DIR")
         ->check(CLI::ExistingDirectory);
+    app->add_option("--dest", options->dest,
+                    "The destination generation would be given (default: the one saved in the "
+                    "site): a page whose path there is too long is reported")
+        ->type_name("DIR");
     app->add_flag("--html", options->html, "Pages are named .html instead of .htm");
     app->add_flag("--keep-case", options->keepCase,
                   "File names and references keep their case (they are lowercased by default)");
@@ -84,6 +92,11 @@ Command AddCheckCommand(CLI::App& parent) {
     app->add_flag("--external", options->external,
                   "Also ask every http:// and https:// address of the site whether it answers "
                   "(results are cached for a day)");
+    app->add_option("--deadline", options->deadline,
+                    "With --external: stop asking after SECONDS seconds (default 120); the "
+                    "addresses not answered by then are reported as not checked")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1, 86400));
     app->add_option("--format", options->format, "text (default) or json")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "json"}));

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,12 +88,16 @@ class Asker {
         : curl_(curl), addresses_(addresses), answers_(answers), options_(options) {}
 
     void Run(const std::vector<std::size_t>& todo) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(std::max(0L, options_.deadlineMs));
         curl_.global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_.multi_init();
         std::size_t next = 0;
         const std::size_t parallel = static_cast<std::size_t>(std::max(1, options_.parallel));
         while (next < todo.size() && active_ < parallel) Start(todo[next++], false);
         while (active_ > 0) {
+            if (Clock::now() >= deadline) break;
             int running = 0;
             curl_.multi_perform(multi_, &running);
             int left = 0;
@@ -101,8 +106,20 @@ class Asker {
                 Finish(msg->easy_handle, msg->data.result);
                 while (next < todo.size() && active_ < parallel) Start(todo[next++], false);
             }
-            if (active_ > 0) curl_.multi_poll(multi_, nullptr, 0, 100, nullptr);
+            if (active_ == 0) break;
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            curl_.multi_poll(multi_, nullptr, 0,
+                             static_cast<int>(std::clamp<long long>(wait.count(), 0, 100)),
+                             nullptr);
         }
+        // Past the deadline: what is under way is dropped, and the rest is never asked.
+        for (const std::unique_ptr<Transfer>& t : transfers_) {
+            if (!t->easy) continue;
+            Drop(*t);
+            answers_[t->index].notChecked = true;
+        }
+        for (; next < todo.size(); ++next) answers_[todo[next]].notChecked = true;
         curl_.multi_cleanup(multi_);
         curl_.global_cleanup();
     }
@@ -111,7 +128,15 @@ class Asker {
     struct Transfer {
         std::size_t index;
         bool get;
+        CURL* easy;  // null once finished
     };
+
+    void Drop(Transfer& t) {
+        curl_.multi_remove_handle(multi_, t.easy);
+        curl_.easy_cleanup(t.easy);
+        t.easy = nullptr;
+        --active_;
+    }
 
     void Start(std::size_t index, bool get) {
         CURL* easy = curl_.easy_init();
@@ -119,7 +144,7 @@ class Asker {
             answers_[index].error = "cannot start a transfer";
             return;
         }
-        transfers_.push_back(std::make_unique<Transfer>(Transfer{index, get}));
+        transfers_.push_back(std::make_unique<Transfer>(Transfer{index, get, easy}));
         curl_.easy_setopt(easy, CURLOPT_PRIVATE, transfers_.back().get());
         curl_.easy_setopt(easy, CURLOPT_URL, addresses_[index].c_str());
         curl_.easy_setopt(easy, CURLOPT_NOBODY, get ? 0L : 1L);
@@ -129,6 +154,7 @@ class Asker {
         curl_.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_.easy_setopt(easy, CURLOPT_TIMEOUT_MS, options_.timeoutMs);
+        curl_.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
         curl_.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_.easy_setopt(easy, CURLOPT_USERAGENT, "Folio32 link check");
         curl_.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
@@ -141,9 +167,7 @@ class Asker {
         curl_.easy_getinfo(easy, CURLINFO_PRIVATE, &t);
         long status = 0;
         curl_.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_.multi_remove_handle(multi_, easy);
-        curl_.easy_cleanup(easy);
-        --active_;
+        Drop(*t);
         AddressAnswer& answer = answers_[t->index];
         // A server that refuses HEAD is asked with GET.
         if (!t->get && result == CURLE_OK && (status == 405 || status == 501)) {

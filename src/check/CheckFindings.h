@@ -26,7 +26,8 @@ enum class CheckLevel : std::uint8_t { Error, Warning };
     X(BannerExpiring, "banner-expiring", Warning)        \
     X(LinkWithoutAddress, "link-without-address", Error) \
     X(MissingAlt, "missing-alt", Warning)                \
-    X(ExternalLink, "external-link", Error)
+    X(ExternalLink, "external-link", Error)              \
+    X(ExternalNotChecked, "external-not-checked", Warning)
 
 enum class CheckKind : std::uint8_t {
 #define FOLIO_CHECK_KIND_ENUM(name, text, level) name,

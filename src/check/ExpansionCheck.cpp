@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "check/CheckHelpers.h"
+#include "check/SiteReferences.h"
 #include "site/ResourceNames.h"
 
 namespace folio {
@@ -64,7 +65,9 @@ const CheckedTemplate* ExpansionCheck::Template(const std::string& fileName) {
                 if (step.kind != TemplateStep::Text) continue;
                 std::vector<std::string_view> names;
                 AppendNameValues(step.text, names);
-                for (const std::string_view n : names) t->anchors.emplace(n);
+                for (const std::string_view n : names) {
+                    t->anchors.emplace(DecodeCharacterReferences(n));
+                }
             }
         }
         it = templates_.emplace(fileName, std::move(t)).first;

@@ -1,6 +1,7 @@
 // `folio32 check --external`: whether the site's http:// and https:// addresses answer. Asked
 // with libcurl: HEAD, then GET where HEAD is refused; at most `parallel` at once, each address
-// once, a timeout per address. Answers are kept for a day in a cache file.
+// once, a timeout per address and a deadline for them all. Answers are kept for a day in a cache
+// file.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,13 @@ struct ExternalOptions {
     std::filesystem::path cacheFile;  // empty: nothing is cached
     std::int64_t now = 0;             // seconds since 1970, for the cache
     long timeoutMs = 10000;           // per address, redirects included
+    // A host that never takes the connection is given up on long before the whole timeout.
+    long connectTimeoutMs = 5000;
+    // For all the addresses together: a site with thousands of dead hosts must not hold the
+    // check for hours. What is not answered by then is not checked.
+    long deadlineMs = 120000;
     int parallel = 8;
-    MessageSink* notes = nullptr;     // told when a damaged cache is dropped
+    MessageSink* notes = nullptr;  // told when a damaged cache is dropped
 };
 
 // What an address answered: its HTTP status after redirects, or why there was none.
@@ -26,6 +32,7 @@ struct AddressAnswer {
     long status = 0;    // 0: no answer
     std::string error;  // why there was no answer
     bool cached = false;
+    bool notChecked = false;  // the deadline passed before the address answered or was asked
 
     bool Ok() const { return status >= 200 && status < 300; }
 };
@@ -39,8 +46,9 @@ std::string WithoutPassword(std::string_view address);
 
 // Asks every address (each given once) and returns the answers in the same order. Answers from
 // the last day come from the cache; the HTTP answers asked now go into it (a missing answer,
-// such as a timeout, is asked again next time). The cache is the user's alone, is bounded, and
-// is dropped, with a note, when it holds anything it is never written with.
+// such as a timeout or an address the deadline cut off, is asked again next time). The cache is the
+// user's alone, is bounded, and is dropped, with a note, when it holds anything it is never written
+// with.
 std::vector<AddressAnswer> AskAddresses(const std::vector<std::string>& addresses,
                                         const ExternalOptions& options);
 

@@ -32,6 +32,11 @@ struct AnchorEntry {
     const SiteItem* item;
 };
 
+// The longest file name the file systems of today take (Linux's NAME_MAX; NTFS counts the
+// same 255 in UTF-16, one for each Windows-1252 character). The generator leaves the limit to
+// the system, whose open then fails.
+constexpr std::size_t kMostFileNameBytes = 255;
+
 std::string Date(std::int32_t seconds) {
     const std::chrono::year_month_day day(std::chrono::floor<std::chrono::days>(
         std::chrono::sys_seconds(std::chrono::seconds(seconds))));
@@ -57,7 +62,7 @@ class SiteChecker {
     std::vector<CheckFinding> Run() {
         for (const PageCollision& c : FindPageCollisions(tree_)) {
             Add(c.second, CheckKind::PageCollision,
-                PageCollisionMessage(c, address_.FileName(c.second)) +
+                PageCollisionMessage(c, address_.FileName(c.first), address_.FileName(c.second)) +
                     " Generation refuses the run before it writes a page.");
         }
         Pages();
@@ -73,6 +78,7 @@ class SiteChecker {
         CGenerateDlg settings;
         settings.m_bLowercase = options.keepCase ? 0 : 1;
         settings.m_nFileType = options.html ? 1 : 0;
+        settings.m_strDestDir = options.destination;
         return settings;
     }
 
@@ -170,14 +176,38 @@ class SiteChecker {
             Add(x, CheckKind::BadTag,
                 "the tag " + Quoted(x->Label()) +
                     " is no file name; generation refuses the run before it writes a page");
+        } else if (isPage) {
+            PageFileLength(x);
         }
-        if (!tag.empty() && tags) tags->push_back({std::move(tag), x});
+        if (!tag.empty() && tags) tags->push_back({AnchorName(std::move(tag)), x});
         Banners(x, *node);
         if (node->m_nType == NODE_LINK) LinkAddress(x, page, *node);
         hrefs_.clear();
         AppendHrefValues(node->m_strName, hrefs_);
         AppendHrefValues(node->m_strText, hrefs_);
         for (const std::string_view href : hrefs_) Link({x, page, href, true});
+    }
+
+    // A page file that generation cannot make for the length of its tag: the run stops there.
+    void PageFileLength(const SiteItem* page) {
+        const std::string path = gen_.PageFileName(page);
+        if (path.size() > kMaxPagePath) {
+            Add(page, CheckKind::BadTag,
+                "the tag is too long for the destination; generation stops the run at this "
+                "page: " +
+                    PagePathTooLongMessage(path));
+            return;
+        }
+        const std::string name = address_.FileName(page);
+        if (name.size() > kMostFileNameBytes) {
+            const std::string length = std::to_string(name.size());
+            const std::string most = std::to_string(kMostFileNameBytes);
+            Add(page, CheckKind::BadTag,
+                "the page's file name is " + length + " characters, more than the " + most +
+                    " a file system takes; generation stops the run at this page: Unable to "
+                    "open destination file " +
+                    path);
+        }
     }
 
     void Banners(const SiteItem* x, const CNode& node) {
@@ -258,6 +288,13 @@ class SiteChecker {
         for (std::size_t i = 0; i < answers.size(); ++i) {
             const AddressAnswer& a = answers[i];
             if (a.Ok()) continue;
+            if (a.notChecked) {
+                Add(addressItems_[i], CheckKind::ExternalNotChecked,
+                    addresses_[i] +
+                        " was not checked: the external check's deadline passed before it "
+                        "answered; generation writes the link as it stands");
+                continue;
+            }
             Add(addressItems_[i], CheckKind::ExternalLink,
                 addresses_[i] +
                     (a.status != 0 ? " answers with status " + std::to_string(a.status)
@@ -271,16 +308,28 @@ class SiteChecker {
         return r.inText ? "HREF=" + Quoted(r.value) : Quoted(r.value);
     }
 
+    // The name a browser gives the anchor that generation writes for a tag.
+    static std::string AnchorName(std::string tag) {
+        if (tag.find('&') == std::string::npos) return tag;
+        return DecodeCharacterReferences(tag);
+    }
+
     void Link(const Reference& r) {
-        if (IsWebAddress(r.value)) {
-            if (options_.external && addressIndex_.emplace(r.value, addresses_.size()).second) {
-                addresses_.emplace_back(r.value);
+        // What the browser follows: the value once its character references are read.
+        std::string_view value = r.value;
+        if (value.find('&') != std::string_view::npos) {
+            decoded_ = DecodeCharacterReferences(value);
+            value = decoded_;
+        }
+        if (IsWebAddress(value)) {
+            if (options_.external && addressIndex_.emplace(value, addresses_.size()).second) {
+                addresses_.emplace_back(value);
                 addressItems_.push_back(r.item);
             }
             return;
         }
         SiteReference ref;
-        if (!ParseSiteReference(r.value, ref)) return;
+        if (!ParseSiteReference(value, ref)) return;
         std::size_t target = r.page;
         if (!ref.file.empty()) {
             // The extension macro is expanded as the text's own ConvertText expands it.
@@ -309,7 +358,8 @@ class SiteChecker {
             }
             target = lastTarget_;
         }
-        if (!ref.hasAnchor || target == kNoPage) return;
+        // "#" alone, or a page with "#" after it, leads to the top of the page.
+        if (!ref.hasAnchor || ref.anchor.empty() || target == kNoPage) return;
         if (ref.anchor == pages_[target].tag) return;  // the page's own
         anchorReferences_.push_back({r.item, target, Shown(r), std::string(ref.anchor)});
     }
@@ -338,18 +388,14 @@ class SiteChecker {
     // Why a page file name is not one that generation writes.
     std::string NoSuchPage(const std::string& file) {
         if (foldedPages_.empty()) {
-            for (const auto& named : pageFiles_) {
-                const PageInfo& page = pages_[named.second];
-                std::string stem = page.tag;
-                LowerAscii(stem);
-                foldedPages_.emplace(std::move(stem), page.item);
+            // In tree order, so that of two pages the first is named.
+            for (const PageInfo& page : pages_) {
+                if (!page.tag.empty()) foldedPages_.emplace(PageFileNameKey(page.tag), page.item);
             }
         }
-        std::string stem = file;
-        const std::size_t dot = stem.rfind('.');
-        if (dot != std::string::npos) stem.resize(dot);
-        LowerAscii(stem);
-        if (const auto it = foldedPages_.find(stem); it != foldedPages_.end()) {
+        // Folded as two page names are compared, accented capitals too.
+        const std::string_view stem = std::string_view(file).substr(0, file.rfind('.'));
+        if (const auto it = foldedPages_.find(PageFileNameKey(stem)); it != foldedPages_.end()) {
             return " names no page file: generation writes the page " + TagPath(it->second) +
                    " as " + address_.FileName(it->second) +
                    ", and the link leads nowhere on a server that tells case apart";
@@ -409,7 +455,7 @@ class SiteChecker {
     ExpansionCheck expansion_{properties_, files_, gen_, findings_};
     std::vector<PageInfo> pages_;                                   // in tree order
     std::unordered_map<std::string, std::size_t> pageFiles_;        // file name -> first page
-    std::unordered_map<std::string, const SiteItem*> foldedPages_;  // lowercase stem -> page
+    std::unordered_map<std::string, const SiteItem*> foldedPages_;  // PageFileNameKey -> page
     std::vector<std::vector<AnchorEntry>> gathering_;               // the tags of each open page
     std::vector<AnchorEntry> anchors_;  // each page's block, sorted by tag
     std::vector<AnchorReference> anchorReferences_;
@@ -418,6 +464,7 @@ class SiteChecker {
     std::vector<std::string> addresses_;
     std::vector<const SiteItem*> addressItems_;
     std::vector<std::string_view> hrefs_;
+    std::string decoded_;   // a reference with its character references read
     std::string file_;      // the page file a reference names
     std::string lastFile_;  // the last one looked up, and its page
     std::size_t lastTarget_ = kNoPage;

@@ -12,6 +12,7 @@
 #include "check/SiteReferences.h"
 #include "generator/GenFiles.h"
 #include "site/DocProperties.h"
+#include "site/GenerateSettings.h"
 #include "site/SiteTree.h"
 
 namespace folio {
@@ -21,6 +22,9 @@ struct CheckOptions {
     bool keepCase = false;  // file names and references keep their case
     int expiringDays = 7;   // banner-expiring: a banner that expires within this many days
     std::int32_t now = 0;   // the time banners expire against (seconds, as the site stamps)
+    // The folder generation writes the pages into, as generation is given it: a page's path
+    // there may be longer than generation writes.
+    std::string destination = kDefaultDestDir;
     // external-link: ask the site's http:// and https:// addresses. Off, nothing leaves the
     // machine.
     bool external = false;

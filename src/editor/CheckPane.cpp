@@ -60,6 +60,7 @@ void CheckPane::RunCheck() {
     CheckOptions options;
     options.keepCase = document_.GenerateSettings().m_bLowercase == 0;
     options.html = document_.GenerateSettings().m_nFileType == 1;
+    options.destination = document_.GenerateSettings().m_strDestDir;
     options.now = clock_.Now();
     const GenFiles files(resources_);
     const std::vector<CheckFinding> findings =

@@ -391,6 +391,8 @@ std::string AltAttributeText(std::string_view html);
 std::string HtmlEntities(std::string_view text);
 // The message for a page whose tag is no file name; control characters show as \xNN.
 std::string NotAFileNameMessage(std::string_view fileName, std::string_view tag);
+// The message for a page whose path is longer than kMaxPagePath.
+std::string PagePathTooLongMessage(std::string_view fileName);
 
 // A page's bytes as they go into its file: entities, and each LF as CR LF.
 std::string HtmlPageBytes(std::string_view text);

@@ -24,6 +24,11 @@ std::string NotAFileNameMessage(std::string_view fileName, std::string_view tag)
            "\" is not a file name)";
 }
 
+std::string PagePathTooLongMessage(std::string_view fileName) {
+    return "Destination path too long (" + std::to_string(fileName.size()) +
+           " characters, at most " + std::to_string(kMaxPagePath) + "): " + std::string(fileName);
+}
+
 const SiteItem* PageGenerator::GetPageItem(const SiteItem* item) {
     while (item && !IsKind(item, NODE_PAGE)) item = item->Parent();
     return item;
@@ -160,10 +165,7 @@ bool PageGenerator::CreatePage(const SiteItem* item, PageWriter* writer) {
     if (env_.settings.m_strDestDir.empty()) {
         return fail("No destination directory given: unable to open destination file " + fileName);
     }
-    if (fileName.size() > kMaxPagePath) {
-        return fail("Destination path too long (" + std::to_string(fileName.size()) +
-                    " characters, at most " + std::to_string(kMaxPagePath) + "): " + fileName);
-    }
+    if (fileName.size() > kMaxPagePath) return fail(PagePathTooLongMessage(fileName));
     const std::string tag = GetTag(item);
     if (!IsFileNameTag(tag)) return fail(NotAFileNameMessage(fileName, tag));
 

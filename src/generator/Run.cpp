@@ -79,8 +79,8 @@ GenerateResult PageGenerator::OnDogenerte() {
         !collisions.empty()) {
         std::string text;
         for (const PageCollision& collision : collisions) {
-            const std::string line =
-                PageCollisionMessage(collision, PageFileName(collision.second));
+            const std::string line = PageCollisionMessage(collision, PageFileName(collision.first),
+                                                          PageFileName(collision.second));
             AppendLog(line);
             text += text.empty() ? line : "\n" + line;
         }

@@ -123,9 +123,26 @@ const SiteItem* FindPageUsingName(const SiteTree& tree, std::string_view tag,
     return nullptr;
 }
 
+std::string PageCollisionMessage(const PageCollision& collision, std::string_view firstFile,
+                                 std::string_view secondFile) {
+    const std::string pages =
+        "The pages " + TagPath(collision.first) + " and " + TagPath(collision.second);
+    const std::string end = ": give one of them another tag.";
+    // Where the names differ in A to Z alone (names that keep their case) the later page's name
+    // stands for both. Lowercasing leaves accented capitals, so pages whose tags differ in one
+    // get two names whatever the settings, and each page is named with its own.
+    std::string first(firstFile);
+    std::string second(secondFile);
+    LowerAscii(first);
+    LowerAscii(second);
+    if (first == second)
+        return pages + " would both be written to " + std::string(secondFile) + end;
+    return pages + " would be written to " + std::string(firstFile) + " and " +
+           std::string(secondFile) + ", one file where case is not told apart" + end;
+}
+
 std::string PageCollisionMessage(const PageCollision& collision, std::string_view fileName) {
-    return "The pages " + TagPath(collision.first) + " and " + TagPath(collision.second) +
-           " would both be written to " + std::string(fileName) + ": give one of them another tag.";
+    return PageCollisionMessage(collision, fileName, fileName);
 }
 
 }  // namespace folio

@@ -180,7 +180,12 @@ const SiteItem* FindPageUsingName(const SiteTree& tree, std::string_view tag,
                                   const SiteItem* except = nullptr);
 
 // "The pages Index/news and Index/sitemap/NEWS would both be written to out\news.htm: ..."
-// The generator and the checks name a collision this way.
+// The generator and the checks name a collision this way, with the files as this component
+// spells them: the later page's, or both where they differ in more than A to Z (an accented
+// capital, which lowercasing leaves).
+std::string PageCollisionMessage(const PageCollision& collision, std::string_view firstFile,
+                                 std::string_view secondFile);
+// The same for two pages whose files are spelt alike.
 std::string PageCollisionMessage(const PageCollision& collision, std::string_view fileName);
 
 }  // namespace folio

@@ -1,6 +1,7 @@
 #include "site/PageReferences.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <unordered_map>
 
@@ -19,37 +20,81 @@ bool IsWordBreak(char c) { return c == ' ' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
+namespace {
+
+bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+
+// Elements whose content is text up to their end tag: a "<" inside opens no tag.
+constexpr std::array<std::string_view, 4> kTextElements = {"script", "style", "textarea", "title"};
+
+// Where the end tag "</name" begins, from `from` on; the text's size when there is none.
+std::size_t EndTagOf(std::string_view html, std::string_view name, std::size_t from) {
+    for (std::size_t at = html.find("</", from); at != std::string_view::npos;
+         at = html.find("</", at + 2)) {
+        if (CompareNoCase(html.substr(at + 2, name.size()), name) == 0) return at;
+    }
+    return html.size();
+}
+
+// Reads the attributes of a start tag from `p` (after its name) to its ">", and appends the
+// HREF values. Returns where the tag ends: at its ">", or the text's size.
+std::size_t ReadAttributes(std::string_view html, std::size_t p,
+                           std::vector<std::string_view>& out) {
+    const std::size_t size = html.size();
+    auto endsName = [&](char c) { return IsHtmlSpace(c) || c == '/' || c == '>' || c == '='; };
+    while (p < size) {
+        while (p < size && (IsHtmlSpace(html[p]) || html[p] == '/')) ++p;
+        if (p >= size || html[p] == '>') break;
+        const std::size_t name = p++;  // a "=" first belongs to the name
+        while (p < size && !endsName(html[p])) ++p;
+        const std::string_view attribute = html.substr(name, p - name);
+        while (p < size && IsHtmlSpace(html[p])) ++p;
+        if (p >= size || html[p] != '=') continue;  // an attribute without a value
+        ++p;
+        while (p < size && IsHtmlSpace(html[p])) ++p;
+        std::size_t value = p;
+        std::size_t end;
+        if (p < size && (html[p] == '"' || html[p] == '\'')) {
+            value = p + 1;
+            end = std::min(html.find(html[p], value), size);
+            p = std::min(end + 1, size);
+        } else {
+            while (p < size && !IsHtmlSpace(html[p]) && html[p] != '>') ++p;
+            end = p;
+        }
+        if (CompareNoCase(attribute, "href") == 0) out.push_back(html.substr(value, end - value));
+    }
+    return p;
+}
+
+}  // namespace
+
 void AppendHrefValues(std::string_view html, std::vector<std::string_view>& out) {
-    // An "=" is rarer than any letter of the name, so the text is searched for it.
-    std::size_t eq = html.find('=');
-    while (eq != std::string_view::npos) {
-        std::size_t name = eq;
-        while (name > 0 && (html[name - 1] == ' ' || html[name - 1] == '\t' ||
-                            html[name - 1] == '\n' || html[name - 1] == '\r')) {
-            --name;
-        }
-        const bool isHref =
-            name >= 4 && CompareNoCase(html.substr(name - 4, 4), "href") == 0 &&
-            (name == 4 || !std::isalnum(static_cast<unsigned char>(html[name - 5])));
-        std::size_t next = eq + 1;
-        if (isHref) {
-            std::size_t v = html.find_first_not_of(" \t\r\n", eq + 1);
-            if (v != std::string_view::npos) {
-                std::size_t end;
-                if (html[v] == '"' || html[v] == '\'') {
-                    const char quote = html[v++];
-                    end = html.find(quote, v);
-                    if (end == std::string_view::npos) end = html.size();
-                    next = end;
-                } else {
-                    end = html.find_first_of(" \t\r\n>", v);
-                    if (end == std::string_view::npos) end = html.size();
-                    next = end;
-                }
-                out.push_back(html.substr(v, end - v));
+    const std::size_t size = html.size();
+    std::size_t at = html.find('<');
+    while (at < size) {
+        const std::size_t p = at + 1;
+        std::size_t end;  // where the text goes on
+        if (html.compare(at, 4, "<!--") == 0) {
+            end = html.find("-->", at + 4);
+            end = end == std::string_view::npos ? size : end + 3;
+        } else if (p < size && (html[p] == '/' || html[p] == '!' || html[p] == '?')) {
+            // An end tag, a declaration or a processing instruction: nothing up to its ">" links.
+            end = std::min(html.find('>', p), size);
+        } else if (p < size && IsAsciiLetter(html[p])) {
+            std::size_t q = p;
+            while (q < size && !IsHtmlSpace(html[q]) && html[q] != '/' && html[q] != '>') ++q;
+            const std::string_view element = html.substr(p, q - p);
+            end = ReadAttributes(html, q, out);
+            for (const std::string_view text : kTextElements) {
+                if (CompareNoCase(element, text) == 0) end = EndTagOf(html, text, end);
             }
+        } else {
+            end = p;  // a "<" that opens nothing is text
         }
-        eq = next < html.size() ? html.find('=', next) : std::string_view::npos;
+        at = end < size ? html.find('<', end) : size;
     }
 }
 

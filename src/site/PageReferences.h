@@ -28,7 +28,10 @@ struct SiteReference {
 };
 bool ParseSiteReference(std::string_view value, SiteReference& out);
 
-// The values of the HREF attributes of an HTML text, in order (quoted or not, any case).
+// The values of the HREF attributes of an HTML text's tags, in order (quoted or not, any case),
+// as a browser finds them: an attribute only inside a tag, and a tag only where "<" and a letter
+// open one outside comments and outside the text of script, style, textarea and title elements.
+// Text, other attributes (DATA-HREF, or TITLE="HREF=x.htm") and end tags hold none.
 void AppendHrefValues(std::string_view html, std::vector<std::string_view>& out);
 
 // The address a link's LINK macro takes from its title: after the last space or line break,

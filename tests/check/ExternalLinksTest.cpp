@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,20 +33,26 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// A socket listening on 127.0.0.1 at a port of the system's choice; its address in `addr`.
+int ListenOnLoopback(int backlog, sockaddr_in& addr) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, backlog);
+    socklen_t size = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size);
+    return listener;
+}
+
 // Answers by path: /ok 200, /gone 404, /moved 301 to /ok, /nohead 405 to HEAD and 200 to GET,
 // /silent never. Counts the requests ("HEAD /ok").
 class TestServer {
   public:
     TestServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener_, 64);
-        socklen_t size = sizeof addr;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &size);
+        sockaddr_in addr;
+        listener_ = ListenOnLoopback(64, addr);
         port_ = ntohs(addr.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -140,6 +147,38 @@ class TestServer {
     std::thread thread_;
 };
 
+// A listener on 127.0.0.1 whose queue of connections is full: the system drops the first packet
+// of every further connection, so a connect to it never completes.
+class FullListener {
+  public:
+    FullListener() {
+        sockaddr_in addr;
+        listener_ = ListenOnLoopback(0, addr);
+        port_ = ntohs(addr.sin_port);
+        // Connections that are never accepted, until one of them is left hanging.
+        for (int i = 0; i < 8 && !full_; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            clients_.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            pollfd p{fd, POLLOUT, 0};
+            full_ = ::poll(&p, 1, 200) == 0;
+        }
+    }
+    ~FullListener() {
+        for (const int fd : clients_) ::close(fd);
+        ::close(listener_);
+    }
+
+    bool Full() const { return full_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    bool full_ = false;
+    std::vector<int> clients_;
+};
+
 class ExternalLinksTest : public ::testing::Test {
   protected:
     ExternalLinksTest() {
@@ -177,6 +216,45 @@ TEST_F(ExternalLinksTest, AnswersOfEachKindOfServer) {
     EXPECT_EQ(requests.at("HEAD /nohead"), 1);
     EXPECT_EQ(requests.at("GET /nohead"), 1);
     EXPECT_EQ(requests.count("GET /ok"), 0u);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(ExternalLinksTest, AHostThatNeverTakesTheConnectionIsGivenUpOnAtTheConnectTimeout) {
+    FullListener full;
+    ASSERT_TRUE(full.Full());
+    options.timeoutMs = 30000;
+    options.connectTimeoutMs = 200;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<AddressAnswer> answers = AskAddresses({full.Url()}, options);
+    EXPECT_LT(SecondsSince(start), 10.0);
+    EXPECT_EQ(answers[0].status, 0);
+    EXPECT_FALSE(answers[0].notChecked);
+    EXPECT_THAT(answers[0].error, HasSubstr("imeout"));
+}
+
+TEST_F(ExternalLinksTest, TheDeadlineEndsTheWholeAskingAndWhatIsLeftIsNotChecked) {
+    FullListener full;
+    options.timeoutMs = 30000;
+    options.connectTimeoutMs = 30000;
+    options.deadlineMs = 500;
+    options.parallel = 2;
+    // /ok answers at once; the silent one and the full listener hold both places until the
+    // deadline, so the last is never asked.
+    const std::vector<std::string> urls = {server.Url("/ok"), server.Url("/silent"), full.Url(),
+                                           server.Url("/gone")};
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<AddressAnswer> answers = AskAddresses(urls, options);
+    EXPECT_LT(SecondsSince(start), 10.0);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_FALSE(answers[0].notChecked);
+    for (std::size_t i = 1; i < urls.size(); ++i) {
+        EXPECT_TRUE(answers[i].notChecked) << urls[i];
+        EXPECT_EQ(answers[i].status, 0) << urls[i];
+    }
+    EXPECT_EQ(server.Requests().count("HEAD /gone"), 0u);
 }
 
 TEST_F(ExternalLinksTest, AtMostEightAtOnce) {

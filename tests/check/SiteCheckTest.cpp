@@ -17,6 +17,7 @@
 #include "TestSite.h"
 #include "check/SiteCheck.h"
 #include "generator/Generator.h"
+#include "site/PageAddress.h"
 
 namespace folio {
 namespace {
@@ -132,6 +133,56 @@ TEST_F(SiteCheckTest, PagesThatWouldShareAFile) {
     }
 }
 
+TEST_F(SiteCheckTest, MessagesNameEachPagesFileAsGenerationSpellsIt) {
+    // Lowercasing leaves accented capitals: the two pages get two spellings of one file name.
+    SiteItem* upper = Add(root, "CAF\xC9", NODE_PAGE, "Upper");
+    SiteItem* lower = Add(news, "Caf\xE9", NODE_PAGE, "Lower");
+    root->Node()->m_strText = "<A HREF=\"caf\xC9.htm\">x</A> <A HREF=\"CAF\xC9.htm#gone\">y</A>";
+    const PageAddress address;
+    ASSERT_EQ(address.FileName(upper), "caf\xC9.htm");
+    ASSERT_EQ(address.FileName(lower), "caf\xE9.htm");
+    std::vector<std::string> messages;
+    for (const CheckFinding& f : Check()) messages.push_back(f.path + ": " + f.message);
+    EXPECT_THAT(
+        messages,
+        ElementsAre("Index: HREF=\"CAF\xC9.htm#gone\" names no page file: generation "
+                    "writes the page Index/news/Caf\xE9 as caf\xE9.htm, and the link "
+                    "leads nowhere on a server that tells case apart",
+                    "Index/CAF\xC9: The pages Index/news/Caf\xE9 and Index/CAF\xC9 would be "
+                    "written to caf\xE9.htm and caf\xC9.htm, one file where case is not "
+                    "told apart: give one of them another tag. Generation refuses the run "
+                    "before it writes a page."));
+}
+
+TEST_F(SiteCheckTest, PagesWhosePathIsTooLongForTheDestination) {
+    const struct {
+        const char* destination;
+        std::size_t tagLength;
+        const char* says;  // nothing when the page can be written
+    } cases[] = {
+        {"out", 300, "Destination path too long (308 characters, at most 263): out\\aaa"},
+        {"out", 255, "the page's file name is 259 characters, more than the 255"},
+        {"out", 252, "generation stops the run at this page: Unable to open destination file out"},
+        {"out", 251, nullptr},
+        {"C:\\homepage", 248, "Destination path too long (264 characters, at most 263)"},
+        {"C:\\homepage", 247, nullptr},
+    };
+    SiteItem* page = nullptr;
+    for (const auto& c : cases) {
+        if (page) tree.Delete(page);
+        page = Add(root, std::string(c.tagLength, 'a'), NODE_PAGE, "Long");
+        options.destination = c.destination;
+        const std::vector<CheckFinding> found = Check();
+        if (!c.says) {
+            EXPECT_THAT(found, IsEmpty()) << c.tagLength;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.tagLength;
+        EXPECT_EQ(found[0].kind, CheckKind::BadTag);
+        EXPECT_THAT(found[0].message, HasSubstr(c.says)) << c.tagLength;
+    }
+}
+
 TEST_F(SiteCheckTest, DuplicateAnchorsOfOnePageFollowTheLowercasing) {
     Add(news, "Summer", NODE_PARAGRAPH, "Again");
     Add(news, "winter", NODE_PARAGRAPH, "Winter");
@@ -183,8 +234,62 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"<A HREF=\"news[$$i].htm\">", false, true, "names no page"},
                       LinkCase{"<A HREF=\"http://x.example/gone.htm\">", false, false, ""},
                       LinkCase{"<A HREF=\"mailto:me@x.example\">", false, false, ""},
-                      LinkCase{"<IMG SRC=\"gone.htm\"> href = \"gone.htm\"", false, true,
+                      LinkCase{"<IMG SRC=\"gone.htm\"><A href = \"gone.htm\">", false, true,
                                "HREF=\"gone.htm\""}));
+
+// Only what a browser follows is a link: an HREF attribute of a start tag.
+INSTANTIATE_TEST_SUITE_P(
+    AsABrowserReads, BrokenLinkTest,
+    ::testing::Values(LinkCase{"<A HREF=\"#\">top</A>", false, false, ""},
+                      LinkCase{"<A HREF=\"news.htm#\">top</A>", false, false, ""},
+                      LinkCase{"<A DATA-HREF=\"gone.htm\" HREF=\"news.htm\">", false, false, ""},
+                      LinkCase{"<A TITLE=\"see HREF=gone.htm\" HREF=news.htm>", false, false, ""},
+                      LinkCase{"<A TITLE='a > b' HREF=\"gone.htm\">", false, true, "gone.htm"},
+                      LinkCase{"Type HREF=\"gone.htm\" into the page.", false, false, ""},
+                      LinkCase{"a <b> c HREF=gone.htm", false, false, ""},
+                      LinkCase{"<!-- <A HREF=\"gone.htm\"> -->", false, false, ""},
+                      LinkCase{"</A HREF=\"gone.htm\">", false, false, ""},
+                      LinkCase{"<SCRIPT>w('<a href=\"gone.htm\">')</script>", false, false, ""},
+                      LinkCase{"<A\r\nhref\r\n=\r\ngone.htm>", false, true, "gone.htm"},
+                      // Character references are read before the link is followed.
+                      LinkCase{"<A HREF=\"ne&#119;s.htm#su&#x6D;mer\">", false, false, ""},
+                      LinkCase{"<A HREF=\"#m&#x61;in\">", false, false, ""},
+                      LinkCase{"<A HREF=\"news.htm#summer&amp;\">", false, true,
+                               "no object \"summer&\""}));
+
+TEST_F(SiteCheckTest, CharacterReferencesOfAnchorsAreReadAsABrowserReadsThem) {
+    Add(news, "caf\xE9", NODE_PARAGRAPH, "Accented");
+    Add(news, "fish&amp;chips", NODE_PARAGRAPH, "Its anchor is fish&chips");
+    const struct {
+        const char* href;
+        bool broken;
+    } cases[] = {
+        {"news.htm#caf&eacute;", false},
+        {"news.htm#caf&#233;", false},
+        {"news.htm#caf&#xE9;", false},
+        {"news.htm#caf&#XE9", false},    // a number needs no ";"
+        {"news.htm#caf&eacute", false},  // nor does a Latin-1 name
+        {"news.htm#caf\xE9", false},
+        {"news.htm#caf&eacutex", true},
+        {"news.htm#caf&Eacute;", true},
+        {"news.htm#caf&#201;", true},
+        {"news.htm#fish&amp;chips", false},
+        {"news.htm#fish&chips", false},
+        {"news.htm#fish&amp;amp;chips", true},
+    };
+    for (const auto& c : cases) {
+        root->Node()->m_strText = std::string("<A HREF=\"") + c.href + "\">x</A>";
+        const std::vector<CheckFinding> found = Check();
+        if (!c.broken) {
+            EXPECT_THAT(Found(), IsEmpty()) << c.href;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.href;
+        EXPECT_EQ(found[0].kind, CheckKind::BrokenLink) << c.href;
+        // The message shows the reference as written.
+        EXPECT_THAT(found[0].message, HasSubstr(std::string("HREF=\"") + c.href)) << c.href;
+    }
+}
 
 TEST_F(SiteCheckTest, ContentsMacrosInAReferenceAreNotExpanded) {
     // Expanded, each would be a copy of the contents of a site of two hundred objects.
@@ -551,6 +656,18 @@ TEST_F(AgreementTest, CheckReportsWhatGenerationGetsWrong) {
     EXPECT_EQ(duplicates, std::set<std::string>{"Index/news/Summer"});
     const std::string page = ReadAll(dir / "out/news.htm");
     EXPECT_NE(page.find("NAME=\"summer\""), page.rfind("NAME=\"summer\""));
+}
+
+TEST_F(AgreementTest, APathTooLongStopsGenerationWithTheCheckedMessage) {
+    options.destination = (dir / "out").string();
+    Add(root, std::string(kMaxPagePath, 'a'), NODE_PAGE, "Long");
+    const std::vector<CheckFinding> found = Check();
+    const Quiet run = Generate();
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_THAT(run.messages.front(), HasSubstr("Destination path too long"));
+    EXPECT_THAT(found[0].message, HasSubstr(run.messages.front()));
+    EXPECT_THAT(run.messages.back(), HasSubstr("Processing aborted"));
 }
 
 TEST_F(AgreementTest, TheErrorsThatStopGenerationBeforeAnyPage) {

@@ -1,6 +1,12 @@
 // folio32 check: what it prints, in text and JSON, and its exit statuses.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -131,6 +137,37 @@ TEST_F(CheckCli, ExpiredBannersOfTheSavedSiteAreReported) {
     EXPECT_EQ(r.out,
               "Index: warning banner-expired: the New banner expired on 1970-01-02 and is still "
               "set; generation leaves it out\n");
+}
+
+TEST_F(CheckCli, AnAddressCutOffByTheDeadlineIsNotCheckedRatherThanBroken) {
+    // A server that takes connections (the system does, for the listener) and never answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    socklen_t size = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+    Write("site.json", Site("logo.gif", "<A HREF=\\\"" + url + "\\\">x</A>"));
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = RunCommand(
+        "export XDG_CACHE_HOME=" + Quote(Path("cache").string()) + "; " +
+        Command({"check", "site.json", "--resources", "res", "--external", "--deadline", "1"}));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::close(listener);
+    EXPECT_LT(seconds, 8.0);  // the address alone would be given 10
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Index: warning external-not-checked: " + url +
+                         " was not checked: the external check's deadline passed before it "
+                         "answered; generation writes the link as it stands\n");
+    for (const char* bad : {"0", "soon"}) {
+        const RunResult usage = Run({"check", "site.json", "--external", "--deadline", bad});
+        EXPECT_EQ(usage.status, 2) << bad;
+        EXPECT_THAT(usage.err, HasSubstr("--deadline")) << bad;
+    }
 }
 
 }  // namespace
