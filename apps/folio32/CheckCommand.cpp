@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ struct CheckCommandOptions {
     int expiring = 7;
     bool external = false;
     std::string format = "text";
+    std::filesystem::path program;
 };
 
 int RunCheck(const CheckCommandOptions& options) {
@@ -45,7 +47,7 @@ int RunCheck(const CheckCommandOptions& options) {
     check.externalOptions.now = std::time(nullptr);
     StderrMessages notes(kFolio32Messages);
     check.externalOptions.notes = &notes;
-    const GenFiles files(options.resources);
+    const GenFiles files(ResourceFolderOf(options.resources, options.site, options.program));
     std::vector<CheckFinding> findings = CheckSite(site.tree, site.properties, files, check);
 
     const std::string out =
@@ -60,8 +62,9 @@ int RunCheck(const CheckCommandOptions& options) {
 
 }  // namespace
 
-Command AddCheckCommand(CLI::App& parent) {
+Command AddCheckCommand(CLI::App& parent, const std::filesystem::path& program) {
     auto options = std::make_shared<CheckCommandOptions>();
+    options->program = program;
     CLI::App* app = parent.add_subcommand(
         "check",
         "Report what would break the site before it is generated: every finding with its "
@@ -69,11 +72,7 @@ Command AddCheckCommand(CLI::App& parent) {
         "without errors (warnings only), 1 when there is an error, 2 for a usage error or a "
         "site that cannot be read");
     app->add_option("SITE", options->site, "The site to check (.fol or .json)")->required();
-    app->add_option("--resources", options->resources,
-                    "The folder that holds templates, images, lineimages, background and "
-                    "bullets (default: the current directory)")
-        ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+    AddResourcesOption(*app, options->resources);
     app->add_flag("--html", options->html, "Pages are named .html instead of .htm");
     app->add_flag("--keep-case", options->keepCase,
                   "File names and references keep their case (they are lowercased by default)");
