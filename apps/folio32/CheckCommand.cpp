@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "ResourceFolder.h"
 #include "SiteInput.h"
 #include "common/StderrMessages.h"
 #include "check/SiteCheck.h"

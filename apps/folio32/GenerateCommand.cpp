@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "Commands.h"
+#include "ResourceFolder.h"
 #include "SiteInput.h"
 #include "TerminalUi.h"
 #include "generator/GenFiles.h"
