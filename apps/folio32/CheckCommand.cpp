@@ -23,13 +23,13 @@ namespace {
 
 struct CheckCommandOptions {
     std::string site;
+    std::filesystem::path program;  // folio32's own file, beside which the shipped resources lie
     std::string resources;
     bool html = false;
     bool keepCase = false;
     int expiring = 7;
     bool external = false;
     std::string format = "text";
-    std::filesystem::path program;
 };
 
 int RunCheck(const CheckCommandOptions& options) {
