@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Commands.h"
+#include "ResourceFolder.h"
 #include "SiteInput.h"
 #include "common/StderrMessages.h"
 #include "check/SiteCheck.h"
@@ -21,6 +23,7 @@ namespace {
 
 struct CheckCommandOptions {
     std::string site;
+    std::filesystem::path program;  // folio32's own file, beside which the shipped resources lie
     std::string resources;
     std::optional<std::string> dest;
     bool html = false;
@@ -49,7 +52,7 @@ int RunCheck(const CheckCommandOptions& options) {
     check.externalOptions.deadlineMs = options.deadline * 1000L;
     StderrMessages notes(kFolio32Messages);
     check.externalOptions.notes = &notes;
-    const GenFiles files(options.resources);
+    const GenFiles files(ResourceFolderOf(options.resources, options.site, options.program));
     std::vector<CheckFinding> findings = CheckSite(site.tree, site.properties, files, check);
 
     const std::string out =
@@ -64,8 +67,9 @@ int RunCheck(const CheckCommandOptions& options) {
 
 }  // namespace
 
-Command AddCheckCommand(CLI::App& parent) {
+Command AddCheckCommand(CLI::App& parent, const std::filesystem::path& program) {
     auto options = std::make_shared<CheckCommandOptions>();
+    options->program = program;
     CLI::App* app = parent.add_subcommand(
         "check",
         "Report what would break the site before it is generated: every finding with its "
@@ -73,11 +77,7 @@ Command AddCheckCommand(CLI::App& parent) {
         "without errors (warnings only), 1 when there is an error, 2 for a usage error or a "
         "site that cannot be read");
     app->add_option("SITE", options->site, "The site to check (.fol or .json)")->required();
-    app->add_option("--resources", options->resources,
-                    "The folder that holds templates, images, lineimages, background and "
-                    "bullets (default: the current directory)")
-        ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+    AddResourcesOption(*app, options->resources);
     app->add_option("--dest", options->dest,
                     "The destination generation would be given (default: the one saved in the "
                     "site): a page whose path there is too long is reported")

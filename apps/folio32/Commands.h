@@ -2,6 +2,7 @@
 // itself on the application; main() parses the command line and runs the one that was given.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -27,12 +28,14 @@ struct Command {
 Command AddConvertCommand(CLI::App& parent);
 
 // `folio32 generate SITE [--dest DIR] [--html] [--keep-case] [--resources DIR] [--quiet]`:
-// generates a site's pages without a window.
-Command AddGenerateCommand(CLI::App& parent);
+// generates a site's pages without a window. `program` is folio32's own file, beside which the
+// shipped templates and pictures are looked for.
+Command AddGenerateCommand(CLI::App& parent, const std::filesystem::path& program);
 
 // `folio32 check SITE [--resources DIR] [--html] [--keep-case] [--expiring DAYS] [--external]
-// [--format text|json]`: reports what would break the site before it is generated.
-Command AddCheckCommand(CLI::App& parent);
+// [--format text|json]`: reports what would break the site before it is generated; its
+// resources are looked for as generate's are.
+Command AddCheckCommand(CLI::App& parent, const std::filesystem::path& program);
 
 // `folio32 find SITE PATTERN [--regex] [--case] [--word] [--in FIELDS] [--format text|json]`:
 // prints every match, one line each.

@@ -6,6 +6,7 @@
 
 #include "EditorArguments.h"
 #include "common/ProgramStart.h"
+#include "common/ShippedResources.h"
 #include "editor/EditorApp.h"
 
 namespace {
@@ -43,6 +44,6 @@ int main(int argc, char** argv) {
     folio::EditorOptions options;
     if (!args.site.empty()) options.site = args.site;
     if (!args.resources.empty()) options.resources = args.resources;
-    options.shipped = {FOLIO32_BUILD_SHARE_DIR, FOLIO32_INSTALLED_SHARE_DIR};
+    options.shipped = folio::cli::ShippedResourceFolders(FrontProgram(argv[0]));
     return folio::RunEditor(argc, argv, options);
 }

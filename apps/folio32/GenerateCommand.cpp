@@ -10,11 +10,13 @@
 #include <system_error>
 
 #include "Commands.h"
+#include "ResourceFolder.h"
 #include "SiteInput.h"
 #include "TerminalUi.h"
 #include "generator/GenFiles.h"
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
+#include "platform/Host.h"
 #include "site/Clock.h"
 
 namespace folio::cli {
@@ -30,6 +32,7 @@ struct GenerateOptions {
     bool dryRun = false;
     std::string resources;
     bool quiet = false;
+    std::filesystem::path program;
 };
 
 // The run never creates its destination. A directory named on the command line is created
@@ -57,7 +60,7 @@ int RunGenerate(const GenerateOptions& options) {
     const bool interactive = StderrIsInteractive(options.quiet);
     TerminalReporter reporter(stderr, interactive);
     StderrMessages messages(kFolio32Messages, stderr, interactive, &reporter);
-    const GenFiles files(options.resources);
+    const GenFiles files(ResourceFolderOf(options.resources, options.site, options.program));
     GeneratorProgram program;
     PageGenerator generator(
         {site.tree, site.properties, settings, files, reporter, messages, program});
@@ -79,6 +82,9 @@ int RunGenerate(const GenerateOptions& options) {
     }
     std::fflush(stdout);
     const bool failures = stats.pagesFailed > 0 || stats.picturesFailed > 0;
+    const std::string unread = UnreadTemplatesText(
+        stats, files.ResourceDir().empty() ? std::string("the current directory")
+                                           : os::TextOfName(files.ResourceDir()));
     if (!options.quiet) {
         std::fprintf(stderr,
                      "%s%d pages written, %d pages unchanged, %d pictures copied, %d "
@@ -89,23 +95,27 @@ int RunGenerate(const GenerateOptions& options) {
             std::fprintf(stderr, ", %d pages not written, %d pictures not written",
                          stats.pagesFailed, stats.picturesFailed);
         }
+        if (!unread.empty()) std::fprintf(stderr, "; %s", unread.c_str());
         std::fputc('\n', stderr);
     }
-    // A file that could not be written fails the run, as an aborted one does; a picture that is
-    // missing from the resources does not (its log line says so).
-    return result == GenerateResult::Done && !failures ? kExitOk : kExitFailed;
+    // A file that could not be written fails the run, as an aborted one does, and so does a
+    // template that could not be read: the pages are not the site's. A picture that is missing
+    // from the resources does not (its log line says so).
+    return result == GenerateResult::Done && !failures && unread.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
 
-Command AddGenerateCommand(CLI::App& parent) {
+Command AddGenerateCommand(CLI::App& parent, const std::filesystem::path& program) {
     auto options = std::make_shared<GenerateOptions>();
+    options->program = program;
     CLI::App* app = parent.add_subcommand(
         "generate",
         "Generate the HTML pages of a site into its destination directory and copy the "
         "pictures they use; the log goes to standard output, messages to standard error. "
-        "Exit status 0 when done, 1 when the run was aborted or a page or picture could not be "
-        "written, 2 for a usage error or a site that cannot be read");
+        "Exit status 0 when done, 1 when the run was aborted, a page or picture could not be "
+        "written or a template could not be read, 2 for a usage error or a site that cannot be "
+        "read");
     app->add_option("SITE", options->site, "The site to generate (.fol or .json)")->required();
     CLI::Option* dest = app->add_option(
         "--dest", options->dest,
@@ -115,11 +125,7 @@ Command AddGenerateCommand(CLI::App& parent) {
     app->add_flag("--html", options->html, "Name the pages .html instead of .htm");
     app->add_flag("--keep-case", options->keepCase,
                   "Keep the case of file names and references (they are lowercased by default)");
-    app->add_option("--resources", options->resources,
-                    "The folder that holds templates, images, lineimages, background and "
-                    "bullets (default: the current directory)")
-        ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+    AddResourcesOption(*app, options->resources);
     app->add_flag("--accessible", options->accessible,
                   "Give every picture a text alternative and leave out empty lists, so that the "
                   "pages validate as HTML 4.01");

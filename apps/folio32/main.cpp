@@ -48,10 +48,11 @@ int main(int argc, char** argv) {
     EditorArguments editorArgs;
     AddEditorArguments(app, editorArgs);
 
+    const std::filesystem::path program = OwnProgramPath(argv[0]);
     std::vector<Command> commands = {
         AddConvertCommand(app),
-        AddGenerateCommand(app),
-        AddCheckCommand(app),
+        AddGenerateCommand(app, program),
+        AddCheckCommand(app, program),
     };
 #ifdef FOLIO32_FIND_COMMANDS
     commands.push_back(AddFindCommand(app));

@@ -5,8 +5,11 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "editor/SiteDestination.h"
+#include "platform/Host.h"
 #include "qt/QtText.h"
 
 namespace folio {
@@ -55,18 +58,24 @@ class GenerateDialog::Reporter final : public GenerateReporter {
 GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
                                const CDocProperties& properties,
                                const std::filesystem::path& resources, GeneratorProgram& program,
-                               QWidget* parent)
+                               QWidget* parent, const std::filesystem::path& siteFile)
     : QDialog(parent),
       settings_(settings),
       tree_(tree),
       properties_(properties),
       resources_(resources),
       program_(program),
-      messages_(this) {
+      messages_(this),
+      ownDest_(settings.m_strDestDir) {
     setWindowTitle(QStringLiteral("Generate HTML pages"));
     setAccessibleName(windowTitle());
     setModal(true);
 
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("destinationNote"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setWordWrap(true);
+    note_->hide();
     auto* destLabel = new QLabel(QStringLiteral("Destination Directory"), this);
     dest_ = new QLineEdit(this);
     dest_->setAccessibleName(destLabel->text());
@@ -138,6 +147,7 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
     // One column of settings, so that the dialog fits a small screen (640 by 512 points: a
     // 1280 by 1024 screen at twice the scale).
     auto* settingsColumn = new QVBoxLayout;
+    settingsColumn->addWidget(note_);
     settingsColumn->addLayout(destRow);
     settingsColumn->addWidget(lowercase_);
     settingsColumn->addWidget(clear_);
@@ -158,7 +168,20 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     connect(browse_, &QPushButton::clicked, this, &GenerateDialog::Browse);
     Load();
+    // A saved destination that names no folder here is replaced by a proposal, and said why,
+    // rather than left for the run to fail on.
+    const std::filesystem::path documents =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    const StartingDestination start =
+        StartingDestinationOf(settings_.m_strDestDir, siteFile, documents);
+    dest_->setText(ToQt(start.dest));
+    ShowNote(start.note);
     resize(560, 420);
+}
+
+void GenerateDialog::ShowNote(const std::string& text) {
+    note_->setText(ToQt(text));
+    note_->setVisible(!text.empty());
 }
 
 void GenerateDialog::Load() {
@@ -194,6 +217,16 @@ void GenerateDialog::Browse() {
 
 GenerateResult GenerateDialog::OnDogenerte() {
     Store();
+    if (const std::string refusal = RefusedDestination(settings_.m_strDestDir, ownDest_);
+        !refusal.empty()) {
+        ShowNote(refusal);
+        // What an earlier run showed is not this one's.
+        log_->clear();
+        currentFile_->setText(QStringLiteral("Not generated"));
+        currentTag_->clear();
+        return GenerateResult::Aborted;
+    }
+    ShowNote({});
     // A missing destination folder is made, as `folio32 generate --dest` makes it; what cannot
     // be made the run reports.
     std::error_code ignored;
@@ -204,9 +237,21 @@ GenerateResult GenerateDialog::OnDogenerte() {
     const GenFiles files(resources_);
     PageGenerator generator({tree_, properties_, settings_, files, reporter, messages_, program_});
     const GenerateResult result = generator.OnDogenerte();
+    // Its pages are there now: the next run may replace them.
+    ownDest_ = settings_.m_strDestDir;
     generate_->setEnabled(true);
     close_->setEnabled(true);
     generate_->setFocus();
+    const std::string unread = UnreadTemplatesText(
+        generator.Stats(),
+        resources_.empty() ? std::string("the current directory") : os::TextOfName(resources_));
+    if (!unread.empty()) {
+        messages_.Show(unread +
+                           ".\nPages are made from the templates of the resource folder: start "
+                           "folio32 with --resources FOLDER, or keep the site beside a "
+                           "templates folder.",
+                       "Generate HTML pages", MsgIcon::Exclamation, MsgButtons::Ok);
+    }
     return result;
 }
 

@@ -21,12 +21,17 @@ class GenerateDialog final : public QDialog {
     Q_OBJECT
   public:
     // The run reads `tree` and `properties`; `settings` is the dialog's record; `program` keeps
-    // what lives as long as the program (the image map counter).
+    // what lives as long as the program (the image map counter). `siteFile` is the site's file
+    // (empty for a site not saved yet): a site without a usable destination is offered a folder
+    // named after it (SiteDestination.h).
     GenerateDialog(CGenerateDlg& settings, const SiteTree& tree, const CDocProperties& properties,
                    const std::filesystem::path& resources, GeneratorProgram& program,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, const std::filesystem::path& siteFile = {});
 
-    // "&Generate": stores the controls into the record and runs the generator.
+    // "&Generate": stores the controls into the record and runs the generator. A destination
+    // that holds another site's pages is refused, with the reason shown in the dialog, and
+    // nothing is written (Aborted). A run that could not read a template ends with a message
+    // that counts the pages left empty.
     GenerateResult OnDogenerte();
     // "&Close" stores the controls, as OK does.
     void accept() override;
@@ -37,6 +42,9 @@ class GenerateDialog final : public QDialog {
     void Store();
     // "Browse...": a folder chooser for the destination.
     void Browse();
+    // The line above the settings that says why the destination is what it is, or why a run
+    // was refused; hidden when there is nothing to say.
+    void ShowNote(const std::string& text);
 
     CGenerateDlg& settings_;
     const SiteTree& tree_;
@@ -44,7 +52,11 @@ class GenerateDialog final : public QDialog {
     std::filesystem::path resources_;
     GeneratorProgram& program_;
     MessageBoxSink messages_;
+    // The folder whose pages are this site's own: the saved destination, then each folder the
+    // dialog generated into.
+    std::string ownDest_;
 
+    QLabel* note_;
     QLineEdit* dest_;
     QCheckBox* lowercase_;
     QRadioButton* htm_;

@@ -213,7 +213,7 @@ void MainWindow::Generate() {
     StoreEditors();
     CGenerateDlg settings = document_->GenerateSettings();
     GenerateDialog dialog(settings, document_->Tree(), document_->Properties(), resources_,
-                          program_, this);
+                          program_, this, path_);
     dialog.exec();
     document_->SetGenerateSettings(settings);
     UpdateTitle();

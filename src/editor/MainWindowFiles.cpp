@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "editor/MainWindow.h"
+#include "editor/SiteDestination.h"
 #include "qt/QtText.h"
 
 namespace folio {
@@ -79,10 +80,15 @@ void MainWindow::Open() {
 bool MainWindow::Save() { return path_.empty() ? SaveAs() : SaveSite(path_); }
 
 bool MainWindow::SaveAs() {
-    const QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save As"), QString::fromStdString(path_.string()),
-        QStringLiteral("Folio Files (*.fol);;JSON sites (*.json)"));
-    return !file.isEmpty() && SaveSite(fs::path(file.toStdString()));
+    const QString json = QStringLiteral("JSON sites (*.json)");
+    QFileDialog chooser(this, QStringLiteral("Save As"), QString::fromStdString(path_.string()),
+                        QStringLiteral("Folio Files (*.fol);;") + json);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
+    // A name typed without an extension gets the chosen type's: the format follows the name.
+    const fs::path chosen(chooser.selectedFiles().first().toStdString());
+    return SaveSite(SaveAsPath(chosen, chooser.selectedNameFilter() == json));
 }
 
 void MainWindow::AddRecent(const fs::path& path) {

@@ -173,4 +173,22 @@ bool GenFiles::LoadPrefix(std::string_view path, std::size_t count, std::string&
     return true;
 }
 
+bool HoldsTemplates(const fs::path& folder) {
+    const std::optional<fs::path> found = GenFiles(folder).FindForRead("templates");
+    std::error_code ec;
+    return found && fs::is_directory(*found, ec);
+}
+
+std::optional<fs::path> DefaultResourceFolder(const fs::path& siteFile, const fs::path& currentDir,
+                                              std::span<const fs::path> shipped) {
+    std::error_code ec;
+    const fs::path siteFolder = fs::absolute(siteFile, ec).parent_path();
+    if (!ec && HoldsTemplates(siteFolder)) return siteFolder;
+    if (HoldsTemplates(currentDir)) return currentDir;
+    for (const fs::path& folder : shipped) {
+        if (HoldsTemplates(folder)) return folder;
+    }
+    return std::nullopt;
+}
+
 }  // namespace folio

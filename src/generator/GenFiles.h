@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -73,5 +74,16 @@ class GenFiles {
 
     std::filesystem::path resourceDir_;
 };
+
+// Whether a folder holds `templates` (in any case): what makes it a resource folder.
+bool HoldsTemplates(const std::filesystem::path& folder);
+
+// The resource folder of a run that was given none: the site file's own folder when it holds
+// `templates` (a site kept beside its own templates), else the current directory when it holds
+// them (a user working in a folder of templates), else the first of the shipped folders that
+// holds them. Nothing when none does: a run then reads no template.
+std::optional<std::filesystem::path> DefaultResourceFolder(
+    const std::filesystem::path& siteFile, const std::filesystem::path& currentDir,
+    std::span<const std::filesystem::path> shipped);
 
 }  // namespace folio

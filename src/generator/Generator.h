@@ -53,8 +53,18 @@ struct RunStats {
     int picturesUnchanged = 0;
     int pagesFailed = 0;     // could not be written (the run stops at the first)
     int picturesFailed = 0;  // could not be written; a picture missing at its source is not one
+    // Pages whose own template could not be read: their files hold nothing.
+    int pagesEmpty = 0;
+    // The template files that could not be read (missing or refused), each once, in the order
+    // the run met them. A run with any did not make the pages the site describes.
+    std::vector<std::string> unreadTemplates;
     std::vector<FileReport> files;  // in the order of the run
 };
+
+// What a run's unread templates did to its pages, for a summary ("6 pages empty: their
+// templates could not be read from FOLDER", `folder` as the reader knows the resource folder);
+// empty when every template was read.
+std::string UnreadTemplatesText(const RunStats& stats, std::string_view folder);
 
 inline constexpr const char* kGeneratorName = "Folio32 0.4b";
 

@@ -236,6 +236,8 @@ CompiledTemplate* PageGenerator::Compiled(const std::string& fileName) {
             for (const TemplateStep& step : compiled->steps) {
                 if (step.kind == TemplateStep::Text) compiled->textSize += step.text.size();
             }
+        } else {
+            stats_.unreadTemplates.push_back(fileName);
         }
         it = templates_.emplace(fileName, std::move(compiled)).first;
     }
@@ -263,6 +265,7 @@ std::unique_ptr<CMacroTable> PageGenerator::CreateNode(const SiteItem* item, int
 
     CompiledTemplate* compiled = Compiled(fileName);
     if (!compiled) {
+        if (depth == 0 && node.m_nType == NODE_PAGE) ++stats_.pagesEmpty;
         ReportRefusedName(item, fileName, "template");
         ShowExpansionMessage("Unable to open template file: " + fileName, "CreateNode() ERROR");
         return table;

@@ -30,6 +30,20 @@ using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 PageGenerator::PageGenerator(GenerateEnv env) : env_(env) {}
 
+std::string UnreadTemplatesText(const RunStats& stats, std::string_view folder) {
+    const std::size_t unread = stats.unreadTemplates.size();
+    if (unread == 0) return {};
+    const std::string from = " could not be read from " + std::string(folder);
+    if (stats.pagesEmpty == 1) return "1 page empty: its template" + from;
+    if (stats.pagesEmpty > 1) {
+        return std::to_string(stats.pagesEmpty) + " pages empty: their templates" + from;
+    }
+    // Only paragraph or link templates: the pages are written without those objects.
+    return unread == 1 ? "1 template" + from + ": the objects that use it are empty"
+                       : std::to_string(unread) + " templates" + from +
+                             ": the objects that use them are empty";
+}
+
 void PageGenerator::BeginRun() {
     AwaitListing();
     homeLinks_.clear();

@@ -76,6 +76,11 @@ bool CFolio32Doc::OnNewDocument() {
     tree_.DeleteAll();
     busy_ = false;
     file_.reset();
+    // The properties stay as the user's defaults (author, e-mail, templates), but the
+    // destination and the spare string belong to the last site's file: a new site that took
+    // them over would write its pages over that site's.
+    generate_.m_strDestDir.clear();
+    generate_.m_strSpare.clear();
     CreateRoot();
     SetModifiedFlag(false);
     return true;

@@ -24,7 +24,6 @@ namespace {
 
 bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
 
 // Elements whose content is text up to their end tag: a "<" inside opens no tag.
 constexpr std::array<std::string_view, 4> kTextElements = {"script", "style", "textarea", "title"};

@@ -157,24 +157,84 @@ TEST_F(GenerateCli, PagesSharingAFileExitOneAndWriteNothing) {
     EXPECT_TRUE(fs::is_empty(Path("out")));
 }
 
-TEST_F(GenerateCli, ResourcesDefaultToTheCurrentDirectory) {
-    // No templates here: every page reports its template (the section is never reached without
-    // its page's template), and the run still ends as done.
-    RunResult r = Run({"generate", "site.json", "--dest", "out"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err,
-              "CreateNode() ERROR: Unable to open template file: templates\\Default.hdr.txt\n"
-              "CreateNode() ERROR: Unable to open template file: templates\\Default.hdr.txt\n"
-              "2 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged\n");
-    EXPECT_NE(r.out.find("Unable to open images\\folio32.jpg for read.\n"), std::string::npos);
-    EXPECT_EQ(Slurp(Path("out/index.htm")), "");
+// A page whose template cannot be read is written empty and the run goes on, but it did not
+// make the site: the summary says how many pages are empty and why, and the status is 1.
+TEST_F(GenerateCli, UnreadTemplatesFailTheRunAndTheSummarySaysWhy) {
+    fs::create_directory(Path("bare"));
+    Write("one.json", R"({"items": [{"tag": "Index", "children": [{"tag": "news", "info": )"
+                      R"({"template": "Gone"}}]}]})");
+    Write("para.json", R"({"items": [{"tag": "Index", "children": [{"tag": "p", "type": 1, )"
+                       R"("info": {"template": "Gone"}}]}]})");
+    struct Case {
+        std::vector<std::string> args;
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {{"site.json", "--resources", "bare"},
+         "2 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged; 2 pages "
+         "empty: their templates could not be read from bare\n"},
+        {{"one.json", "--resources", "res"},
+         "2 pages written, 0 pages unchanged, 2 pictures copied, 0 pictures unchanged; 1 page "
+         "empty: its template could not be read from res\n"},
+        {{"para.json", "--resources", "res"},
+         "1 pages written, 0 pages unchanged, 2 pictures copied, 0 pictures unchanged; 1 "
+         "template could not be read from res: the objects that use it are empty\n"},
+        {{"site.json", "--resources", "bare", "--quiet"}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dest = "out" + std::to_string(++n);
+        std::vector<std::string> args = {"generate", "--dest", dest};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_NE(r.err.find("CreateNode() ERROR: Unable to open template file: "),
+                  std::string::npos);
+        EXPECT_TRUE(r.err.ends_with(c.summary)) << r.err;
+        EXPECT_TRUE(fs::exists(Path(dest) / "index.htm")) << c.args[0];
+    }
+    EXPECT_EQ(Slurp(Path("out1/index.htm")), "");
+}
+
+// Without --resources a run reads the site's own folder when it holds templates, else the
+// current folder when it does, else the templates shipped with the program: a run from any
+// folder makes the site's pages, not empty ones.
+TEST_F(GenerateCli, ResourcesDefaultToTheSiteFolderTheCurrentOneOrTheShippedOnes) {
+    Write("elsewhere/site.json", kSite);
+    Write("mine/site.json", kSite);
+    Write("mine/templates/Default.hdr.txt", "the site's own");
+    ASSERT_EQ(Run({"generate", "elsewhere/site.json", "--dest", "shipped", "--resources",
+                   FOLIO32_SHARE_DIR})
+                  .status,
+              0);
+
+    RunResult r = Run({"generate", "elsewhere/site.json", "--dest", "out1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("empty"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(Path("out1/index.htm")), Slurp(Path("shipped/index.htm")));
+
+    r = Run({"generate", "mine/site.json", "--dest", "out2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(Path("out2/index.htm")), "the site's own");
 
     fs::rename(Path("res/templates"), Path("templates"));
-    r = Run({"generate", "site.json", "--dest", "out"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err,
-              "2 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged\n");
-    EXPECT_NE(Slurp(Path("out/index.htm")).find("index.htm#main"), std::string::npos);
+    r = Run({"generate", "elsewhere/site.json", "--dest", "out3"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Slurp(Path("out3/index.htm")).find("index.htm#main"), std::string::npos);
+    r = Run({"generate", "mine/site.json", "--dest", "out4"});
+    EXPECT_EQ(Slurp(Path("out4/index.htm")), "the site's own");
+}
+
+// Installed, the program finds the shipped resources beside itself, wherever the prefix lies.
+TEST_F(GenerateCli, AnInstalledProgramReadsItsOwnShare) {
+    fs::create_directories(Path("prefix/bin"));
+    fs::copy_file(FOLIO32_BIN_DIR "/folio32", Path("prefix/bin/folio32"));
+    Write("prefix/share/folio32/templates/Default.hdr.txt", "installed");
+    Write("elsewhere.json", kSite);
+    const RunResult r = RunCommand("cd " + Quote(dir_.string()) +
+                                   " && prefix/bin/folio32 generate elsewhere.json --dest out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(Path("out/index.htm")), "installed");
 }
 
 TEST_F(GenerateCli, UnreadableSiteOrBadCommandLineExitsTwo) {

@@ -74,7 +74,8 @@ class HostileSiteCli : public Folio32Cli, public ::testing::WithParamInterface<i
 
 TEST_P(HostileSiteCli, GenerateRefusesEachNameAndWritesThePages) {
     const RunResult r = Run({"generate", "site.json", "--dest", "out", "--resources", "res"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    // The refused template is one that could not be read: the run fails, its pages are written.
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(decoys_->SeenIn(r.out)) << r.out;
     EXPECT_FALSE(decoys_->SeenIn(r.err)) << r.err;
     EXPECT_FALSE(decoys_->SeenBelow(Path("out")));

@@ -24,6 +24,7 @@
 #include "editor/GenerateDialog.h"
 #include "editor/PropertiesDialogs.h"
 #include "editor/SmallDialogs.h"
+#include "platform/Host.h"
 #include "qt/QtText.h"
 #include "site/SiteJson.h"
 
@@ -577,6 +578,101 @@ TEST(GenerateDialogTest, AFailedRunShowsItsMessagesOverTheDialog) {
     EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Aborted);
     EXPECT_EQ(first, expectedFirst);
     EXPECT_NE(Named<QLabel>(&dialog, "Processing aborted..."), nullptr);
+}
+
+// Answers the next `count` message boxes with OK, one after the other, recording their texts.
+void AnswerMessageBoxes(QStringList* texts, int count, QWidget* except) {
+    if (count == 0) return;
+    OnNextModal(
+        [=](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                w->close();
+                return;
+            }
+            texts->append(box->text());
+            AnswerMessageBoxes(texts, count - 1, except);
+            box->button(QMessageBox::Ok)->click();
+        },
+        except);
+}
+
+struct TempDir {
+    TempDir() {
+        std::random_device rd;
+        path = fs::temp_directory_path() / ("folio_gendest_" + std::to_string(rd()));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// A saved Windows path names nothing here: the dialog starts with a folder named after the site
+// and says why, without a message box. A folder that holds another site's pages is refused in
+// the dialog itself and nothing is written; the folder the site generated into is its own.
+TEST(GenerateDialogTest, ProposesAFolderForTheSiteAndRefusesAnotherSitesPages) {
+    if (os::kDriveLetters) GTEST_SKIP() << "a drive letter names a folder here";
+    const TempDir dir;
+    SiteTree tree;
+    CDocProperties props;
+    tree.Insert(nullptr, InsertWhere::AtLast(), "index", std::make_unique<CNode>(props, true));
+    CGenerateDlg settings;
+    settings.m_strDestDir = "C:\\homepage";
+    GeneratorProgram program;
+    GenerateDialog dialog(settings, tree, props, kShare, program, nullptr, dir.path / "club.fol");
+    dialog.show();
+    auto* dest = Named<QLineEdit>(&dialog, "Destination Directory");
+    auto* note = dialog.findChild<QLabel*>("destinationNote");
+    EXPECT_EQ(dest->text().toStdString(), (dir.path / "club").string());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith("The saved destination C:\\homepage is a Windows path"))
+        << note->text().toStdString();
+    EXPECT_EQ(AccessibilityProblems(&dialog), std::vector<std::string>{});
+
+    for (int run = 0; run < 2; ++run) {  // the second run replaces its own pages
+        ButtonNamed(&dialog, "Generate")->click();
+        EXPECT_TRUE(fs::exists(dir.path / "club" / "index.htm"));
+        EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+        EXPECT_NE(Named<QLabel>(&dialog, "Done..."), nullptr);
+    }
+
+    fs::create_directories(dir.path / "other");
+    std::ofstream(dir.path / "other" / "index.htm") << "the other site's";
+    dest->setText(QString::fromStdString((dir.path / "other").string()));
+    EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Aborted);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_NE(note->text().indexOf("holds pages this site did not write (index.htm)"), -1)
+        << note->text().toStdString();
+    std::ifstream page(dir.path / "other" / "index.htm");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(page)), {}), "the other site's");
+    EXPECT_NE(Named<QLabel>(&dialog, "Not generated"), nullptr);
+    SaveScreenshot(&dialog, "generate-refused-destination");
+}
+
+// Every template missing: the run goes on and writes empty pages, then ends with a message
+// that counts them and says why.
+TEST(GenerateDialogTest, ARunWithoutTemplatesEndsSayingHowManyPagesAreEmpty) {
+    const TempDir dir;
+    fs::create_directories(dir.path / "bare");
+    SiteTree tree;
+    CDocProperties props;
+    SiteItem* root =
+        tree.Insert(nullptr, InsertWhere::AtLast(), "index", std::make_unique<CNode>(props, true));
+    tree.Insert(root, InsertWhere::AtLast(), "news", std::make_unique<CNode>(props, true));
+    CGenerateDlg settings;
+    settings.m_strDestDir = (dir.path / "out").string();
+    GeneratorProgram program;
+    GenerateDialog dialog(settings, tree, props, dir.path / "bare", program);
+    dialog.show();
+    QStringList texts;
+    AnswerMessageBoxes(&texts, 3, &dialog);
+    EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Done);
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], "Unable to open template file: templates\\Default.hdr.txt");
+    EXPECT_TRUE(texts[2].startsWith(QString::fromStdString(
+        "2 pages empty: their templates could not be read from " + (dir.path / "bare").string())))
+        << texts[2].toStdString();
+    EXPECT_TRUE(fs::exists(dir.path / "out" / "news.htm"));
 }
 
 TEST(AboutDialogsTest, AboutShowsNameAndVersionAndOriginShowsAPicture) {

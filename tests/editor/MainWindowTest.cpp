@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -833,6 +835,55 @@ TEST_F(MainWindowTest, GenerateWritesThePagesOfTheOpenSite) {
     window->Action(ActionId::Generate)->trigger();
     EXPECT_TRUE(fs::exists(out / "index.htm"));
     EXPECT_EQ(window->Document().GenerateSettings().m_strDestDir, out.string());
+}
+
+// File > New after a site keeps its author but not its destination; Save As gives a name typed
+// without an extension the chosen type's; the saved site's first Generate proposes a folder
+// named after its file, beside it, and says why.
+TEST_F(MainWindowTest, ANewSiteGetsAFolderOfItsOwnAndSaveAsNamesItsType) {
+    OpenExample();
+    CGenerateDlg settings = window->Document().GenerateSettings();
+    settings.m_strDestDir = (dir / "old").string();
+    window->Document().SetGenerateSettings(settings);
+    const std::string author = window->Document().Properties().m_strAuthor;
+    window->Document().SetModifiedFlag(false);
+    AnswerNextDialog("OK");
+    ASSERT_TRUE(window->NewSite());
+    EXPECT_EQ(window->Document().Properties().m_strAuthor, author);
+    EXPECT_EQ(window->Document().GenerateSettings().m_strDestDir, "");
+
+    struct Case {
+        const char* typed;
+        QString filter;
+        const char* saved;
+    };
+    for (const Case& c : {Case{"club", "Folio Files (*.fol)", "club.fol"},
+                          Case{"club2", "JSON sites (*.json)", "club2.json"}}) {
+        OnNextModal([&](QWidget* w) {
+            auto* chooser = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(chooser, nullptr);
+            chooser->setDirectory(QString::fromStdString(dir.string()));
+            chooser->selectNameFilter(c.filter);
+            chooser->selectFile(c.typed);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        window->Action(ActionId::SaveAs)->trigger();
+        EXPECT_EQ(window->SitePath(), dir / c.saved);
+        EXPECT_TRUE(fs::exists(dir / c.saved)) << c.saved;
+    }
+
+    std::string shown, note;
+    OnNextModal([&](QWidget* w) {
+        shown = w->findChild<QLineEdit*>()->text().toStdString();
+        note = w->findChild<QLabel*>("destinationNote")->text().toStdString();
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (b->text() == "&Close") b->click();
+        }
+    });
+    window->Action(ActionId::Generate)->trigger();
+    EXPECT_EQ(shown, (dir / "club2").string());
+    EXPECT_NE(note.find("no destination folder yet"), std::string::npos) << note;
+    EXPECT_EQ(window->Document().GenerateSettings().m_strDestDir, (dir / "club2").string());
 }
 
 TEST_F(MainWindowTest, AFileDroppedOnTheWindowIsOpened) {

@@ -1,4 +1,6 @@
 // Mapping the generator's Windows-style paths to this host.
+#include <fstream>
+
 #include "GenFixture.h"
 #include "HostFacts.h"
 #include "platform/Host.h"
@@ -127,6 +129,46 @@ TEST(GenFilesSource, GeneratorReadsThroughTheGivenFiles) {
     EXPECT_EQ(files.reads, (std::vector<std::string>{"templates\\Default.hdr.txt",
                                                      "images\\plan.map", "images\\plan.gif"}));
     EXPECT_TRUE(rec.messages.empty());
+}
+
+// A run given no resource folder: the site's own folder, the current one, the shipped ones, in
+// that order, each only when it holds templates.
+TEST_F(GenFixture, DefaultResourceFolderTakesTheFirstThatHoldsTemplates) {
+    for (const char* folder : {"site", "here", "shipped1", "shipped2", "bare"}) {
+        fs::create_directories(dir / folder);
+    }
+    struct Case {
+        std::vector<std::string> withTemplates;
+        std::string expected;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {{"site", "here", "shipped1"}, "site"},
+        {{"here", "shipped1"}, "here"},
+        {{"shipped2"}, "shipped2"},
+        {{"shipped1", "shipped2"}, "shipped1"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* folder : {"site", "here", "shipped1", "shipped2"}) {
+            fs::remove_all(dir / folder / "templates");
+            fs::remove_all(dir / folder / "Templates");
+        }
+        for (const std::string& folder : c.withTemplates) {
+            // A folder named in another case counts, as every resource name does.
+            fs::create_directories(dir / folder / (folder == "here" ? "Templates" : "templates"));
+        }
+        // "bare" holds a file named templates, which is no folder of them.
+        std::ofstream(dir / "bare" / "templates") << "x";
+        const std::vector<fs::path> shipped = {dir / "bare", dir / "missing", dir / "shipped1",
+                                               dir / "shipped2"};
+        const std::optional<fs::path> found =
+            DefaultResourceFolder(dir / "site" / "site.json", dir / "here", shipped);
+        if (c.expected.empty()) {
+            EXPECT_FALSE(found) << found->string();
+        } else {
+            EXPECT_EQ(found, dir / c.expected);
+        }
+    }
 }
 
 }  // namespace

@@ -341,5 +341,65 @@ TEST_F(RunTest, ExistingPageIsReplaced) {
     EXPECT_EQ(ReadOut("index.htm").rfind("<P>H&aelig;m</P>", 0), 0u);
 }
 
+// Unread templates: which pages come out empty, each unread file once, and the summary's words.
+TEST_F(RunTest, UnreadTemplatesAreCountedWithThePagesTheyLeaveEmpty) {
+    SiteItem* sect2 = Add(news, "Sect2", NODE_PARAGRAPH, "S2");
+    struct Case {
+        const char* name;
+        std::vector<std::string> remove;  // template files taken away
+        std::string newsTemplate;         // "" keeps Default
+        std::string sectTemplate;
+        int pagesEmpty;
+        std::vector<std::string> unread;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"all read", {}, "", "", 0, {}, ""},
+        {"paragraphs",
+         {"Default.pgh.txt"},
+         "",
+         "",
+         0,
+         {"templates\\Default.pgh.txt"},
+         "1 template could not be read from res: the objects that use it are empty"},
+        {"two paragraph templates",
+         {"Default.pgh.txt"},
+         "",
+         "Gone",
+         0,
+         {"templates\\Gone.pgh.txt", "templates\\Default.pgh.txt"},
+         "2 templates could not be read from res: the objects that use them are empty"},
+        {"one page",
+         {},
+         "Gone",
+         "",
+         1,
+         {"templates\\Gone.hdr.txt"},
+         "1 page empty: its template could not be read from res"},
+        // A page without its template expands nothing below it: the paragraphs' is not asked.
+        {"every page",
+         {"Default.hdr.txt", "Default.pgh.txt"},
+         "",
+         "",
+         2,
+         {"templates\\Default.hdr.txt"},
+         "2 pages empty: their templates could not be read from res"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Template(".hdr.txt", "[@TITLE=!]<P>[TITLE]</P>\n[@LINKS=!][LINKBODY]");
+        Template(".pgh.txt", "[@TITLE=!]<H2>[TITLE]</H2>\n");
+        for (const std::string& file : c.remove) fs::remove(dir / "templates" / file);
+        news->Node()->m_Info.m_strTemplate = c.newsTemplate.empty() ? "Default" : c.newsTemplate;
+        sect->Node()->m_Info.m_strTemplate = c.sectTemplate.empty() ? "Default" : c.sectTemplate;
+        ASSERT_EQ(Run(), GenerateResult::Done);
+        EXPECT_EQ(Gen().Stats().pagesEmpty, c.pagesEmpty);
+        EXPECT_EQ(Gen().Stats().unreadTemplates, c.unread);
+        EXPECT_EQ(UnreadTemplatesText(Gen().Stats(), "res"), c.text);
+        EXPECT_EQ(ReadOut("news.htm").empty(), c.newsTemplate == "Gone" || c.pagesEmpty == 2);
+    }
+    (void)sect2;
+}
+
 }  // namespace
 }  // namespace folio::test

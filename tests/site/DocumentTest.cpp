@@ -104,7 +104,9 @@ TEST_F(DocumentTest, NewDocumentHasOneRootIndexThatIsCurrent) {
     EXPECT_FALSE(doc.IsModified());
 }
 
-TEST_F(DocumentTest, NewDocumentKeepsThePreviousSitesDefaultsAndDestination) {
+// The author stays as the user's default; the destination was the last site's, and a new site
+// generated there would overwrite that site's pages.
+TEST_F(DocumentTest, NewDocumentKeepsThePreviousSitesDefaultsButNotItsDestination) {
     ui.editProperties = [](CDocProperties& p) { p.m_strAuthor = "Ann"; };
     doc.OnDocumentProperties();
     SetDestination("C:\\web");
@@ -112,7 +114,7 @@ TEST_F(DocumentTest, NewDocumentKeepsThePreviousSitesDefaultsAndDestination) {
     ui.editProperties = nullptr;
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.Properties().m_strAuthor, "Ann");
-    EXPECT_EQ(doc.GenerateSettings().m_strDestDir, "C:\\web");
+    EXPECT_EQ(doc.GenerateSettings().m_strDestDir, "");
     EXPECT_EQ(doc.Tree().Count(), 1u);
 }
 
