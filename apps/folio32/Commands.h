@@ -51,6 +51,6 @@ Command AddRenameCommand(CLI::App& parent);
 
 // `folio32 publish SITE --to TARGET [--dry-run] [--verify] [--max-deletes N] [--yes] [--adopt]
 // [--format text|json] [generate's options]`: sends what changed to where the site is served.
-Command AddPublishCommand(CLI::App& parent);
+Command AddPublishCommand(CLI::App& parent, const std::filesystem::path& program);
 
 }  // namespace folio::cli

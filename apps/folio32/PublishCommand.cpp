@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "Commands.h"
+#include "ResourceFolder.h"
 #include "SiteInput.h"
 #include "TerminalUi.h"
 #include "generator/GenFiles.h"
@@ -42,6 +43,7 @@ struct PublishOptions {
     bool yes = false;
     bool adopt = false;
     std::string format = "text";
+    std::filesystem::path program;  // folio32's own file, beside which the shipped resources lie
     std::string resources;
     bool html = false;
     bool keepCase = false;
@@ -158,12 +160,15 @@ int RunPublishCommand(const PublishOptions& options) {
     {
         TerminalReporter reporter(stderr, interactive);
         StderrMessages messages(kFolio32Messages, stderr, interactive, &reporter);
-        staged = StageSite(site, staging, stage, GenFiles(options.resources), reporter, messages,
-                           local, error);
+        staged =
+            StageSite(site, staging, stage,
+                      GenFiles(ResourceFolderOf(options.resources, options.site, options.program)),
+                      reporter, messages, local, error);
     }
     if (staged == StageOutcome::GenerationFailed) {
         std::cerr << "folio32 publish: the site could not be generated into "
-                  << os::TextOfName(staging) << "; nothing was published\n";
+                  << os::TextOfName(staging) << (error.empty() ? "" : " (" + error + ")")
+                  << "; nothing was published\n";
         return kExitFailed;
     }
     if (staged == StageOutcome::Unreadable)
@@ -278,8 +283,9 @@ int RunPublishCommand(const PublishOptions& options) {
 
 }  // namespace
 
-Command AddPublishCommand(CLI::App& parent) {
+Command AddPublishCommand(CLI::App& parent, const std::filesystem::path& program) {
     auto options = std::make_shared<PublishOptions>();
+    options->program = program;
     CLI::App* app = parent.add_subcommand(
         "publish",
         "Generate a site into a staging folder and send what changed to TARGET (a folder, a "
@@ -309,11 +315,7 @@ Command AddPublishCommand(CLI::App& parent) {
     app->add_option("--format", options->format,
                     "text (default) or json: a summary on standard output")
         ->type_name("FORMAT");
-    app->add_option("--resources", options->resources,
-                    "The folder that holds templates, images, lineimages, background and "
-                    "bullets (default: the current directory)")
-        ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+    AddResourcesOption(*app, options->resources);
     app->add_flag("--html", options->html, "Name the pages .html instead of .htm");
     app->add_flag("--keep-case", options->keepCase,
                   "Keep the case of file names and references (they are lowercased by default)");

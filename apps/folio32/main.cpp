@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 #endif
     commands.push_back(AddRenameCommand(app));
 #ifdef FOLIO32_PUBLISH_COMMAND
-    commands.push_back(AddPublishCommand(app));
+    commands.push_back(AddPublishCommand(app, program));
 #endif
 
     try {

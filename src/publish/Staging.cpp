@@ -41,6 +41,13 @@ StageOutcome StageSite(const SiteContents& site, const fs::path& folder,
     if (result != GenerateResult::Done || stats.pagesFailed > 0 || stats.picturesFailed > 0) {
         return StageOutcome::GenerationFailed;
     }
+    // Pages without their templates are empty: never sent where visitors would get them.
+    if (!stats.unreadTemplates.empty()) {
+        error = UnreadTemplatesText(stats, resources.ResourceDir().empty()
+                                               ? std::string("the current directory")
+                                               : os::TextOfName(resources.ResourceDir()));
+        return StageOutcome::GenerationFailed;
+    }
 
     files.clear();
     std::unordered_set<std::string> made;

@@ -32,7 +32,8 @@ enum class StageOutcome { Staged, GenerationFailed, Unreadable };
 
 // Generates `site` into `folder` (made, private to its owner) and lists its files in `files`.
 // GenerationFailed: the run did not end or a file could not be written (its messages went to
-// `messages`); Unreadable: a generated file could not be read back (`error` names it).
+// `messages`), or a template could not be read (`error` says how many pages are empty); Unreadable:
+// a generated file could not be read back (`error` names it).
 StageOutcome StageSite(const SiteContents& site, const std::filesystem::path& folder,
                        const StageOptions& options, const GenFiles& resources,
                        GenerateReporter& reporter, MessageSink& messages,

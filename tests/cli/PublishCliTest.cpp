@@ -116,9 +116,17 @@ TEST_F(PublishCli, RefusesWhatCouldLoseFiles) {
     EXPECT_THAT(r.err, HasSubstr("cannot be read (files[0]"));
     EXPECT_TRUE(fs::exists(Path("site.json")));
 
-    r = Run({"publish", "site.json", "--to", "sftp://me@example.org/www"});
+    // Pages whose templates cannot be read are empty: not published.
+    fs::create_directories(Path("bare"));
+    r = Run({"publish", "site.json", "--to", "www2", "--resources", "bare"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("pages empty"));
+    EXPECT_THAT(r.err, HasSubstr("nothing was published"));
+    EXPECT_FALSE(fs::exists(Path("www2")));
+
+    r = Run({"publish", "site.json", "--to", "sftp://me:secret@example.org/www"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_THAT(r.err, HasSubstr("local folders only"));
+    EXPECT_THAT(r.err, HasSubstr("password"));
 }
 
 // A publish killed at any moment (kill -9) leaves a manifest that lists only files that are
