@@ -120,7 +120,7 @@ TEST_F(PublishCli, RefusesWhatCouldLoseFiles) {
     fs::create_directories(Path("bare"));
     r = Run({"publish", "site.json", "--to", "www2", "--resources", "bare"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("pages empty"));
+    EXPECT_THAT(r.err, HasSubstr("1 page empty: its template could not be read"));
     EXPECT_THAT(r.err, HasSubstr("nothing was published"));
     EXPECT_FALSE(fs::exists(Path("www2")));
 
