@@ -277,6 +277,43 @@ FindResult TextPattern::Find(std::string_view text, std::size_t from) {
     return {};
 }
 
+std::size_t TextPattern::NextPair(std::string_view text, std::size_t pos, std::size_t last) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(plain_.data());
+    const std::size_t n = text.size();
+    const bool two = plain_.size() > 1;
+    const std::size_t start = pos;
+    auto other = [this](unsigned char c) { return options_.matchCase ? c : otherCase_[c]; };
+#ifdef __SSE2__
+    // Sixteen places at a time: those where the first byte is the pattern's in either case,
+    // and so is the second.
+    const unsigned char second = two ? p[1] : p[0];
+    const __m128i first0 = _mm_set1_epi8(static_cast<char>(p[0]));
+    const __m128i first1 = _mm_set1_epi8(static_cast<char>(other(p[0])));
+    const __m128i second0 = _mm_set1_epi8(static_cast<char>(second));
+    const __m128i second1 = _mm_set1_epi8(static_cast<char>(other(second)));
+    for (; pos + 17 <= n && pos <= last; pos += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + 1));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(a, first0), _mm_cmpeq_epi8(a, first1));
+        if (two) {
+            hits = _mm_and_si128(
+                hits, _mm_or_si128(_mm_cmpeq_epi8(b, second0), _mm_cmpeq_epi8(b, second1)));
+        }
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0) {
+            pos += static_cast<std::size_t>(__builtin_ctz(mask));
+            work_ += pos - start;
+            return std::min(pos, last + 1);
+        }
+    }
+#endif
+    for (; pos <= last; ++pos) {
+        if (key_[t[pos]] == p[0] && (!two || key_[t[pos + 1]] == p[1])) break;
+    }
+    work_ += pos - start;
+    return pos;
+}
+
 FindResult TextPattern::FindPlain(std::string_view text, std::size_t from) {
     const std::size_t m = plain_.size();
     const std::size_t n = text.size();
@@ -295,51 +332,30 @@ FindResult TextPattern::FindPlain(std::string_view text, std::size_t from) {
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* p = reinterpret_cast<const unsigned char*>(plain_.data());
     const std::size_t last = n - m;  // the last place a match can start
-    auto matchesAt = [&](std::size_t pos) {
-        for (std::size_t i = 0; i < m; ++i) {
-            ++work_;
-            if (fold_[t[pos + i]] != p[i]) return false;
-        }
-        return Bounded(text, pos, pos + m);
-    };
-    std::size_t pos = from;
-#ifdef __SSE2__
-    // Sixteen places at a time: those where the first two bytes are those of the pattern in
-    // either case; each such place is then compared whole.
-    const unsigned char second = m > 1 ? p[1] : p[0];
-    const __m128i first0 = _mm_set1_epi8(static_cast<char>(p[0]));
-    const __m128i first1 = _mm_set1_epi8(static_cast<char>(otherCase_[p[0]]));
-    const __m128i second0 = _mm_set1_epi8(static_cast<char>(second));
-    const __m128i second1 = _mm_set1_epi8(static_cast<char>(otherCase_[second]));
-    for (; pos + 17 <= n && pos <= last; pos += 16) {
-        work_ += 16;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + 1));
-        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(a, first0), _mm_cmpeq_epi8(a, first1));
-        if (m > 1) {
-            hits = _mm_and_si128(
-                hits, _mm_or_si128(_mm_cmpeq_epi8(b, second0), _mm_cmpeq_epi8(b, second1)));
-        }
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1) {
-            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (at > last) return {};
-            if (matchesAt(at)) return {FindResult::Found, {at, at + m}};
-        }
-    }
-#endif
-    for (; pos <= last; ++pos) {
-        ++work_;
-        if (fold_[t[pos]] == p[0] && matchesAt(pos)) return {FindResult::Found, {pos, pos + m}};
+    // Each place where the first two bytes are is compared whole: at most kShortPlain bytes.
+    for (std::size_t at = NextPair(text, from, last); at <= last;
+         at = NextPair(text, at + 1, last)) {
+        std::size_t i = 0;
+        while (i < m && fold_[t[at + i]] == p[i]) ++i;
+        work_ += i + 1;
+        if (i == m && Bounded(text, at, at + m)) return {FindResult::Found, {at, at + m}};
     }
     return {};
 }
 
 FindResult TextPattern::FindPlainLong(std::string_view text, std::size_t from) {
     const std::size_t m = plain_.size();
+    const std::size_t n = text.size();
+    if (from > n || n - from < m) return {};
     const auto* p = reinterpret_cast<const unsigned char*>(plain_.data());
-    std::size_t k = 0;  // how much of the pattern ends at the byte before `i`
-    for (std::size_t i = from; i < text.size(); ++i) {
+    const std::size_t last = n - m;
+    std::size_t k = 0;  // how much of the pattern ends just before `i`
+    for (std::size_t i = from; i < n; ++i) {
+        if (k == 0) {
+            // Nothing of the pattern under way: on to the next place where it may start.
+            i = NextPair(text, i, last);
+            if (i > last) return {};
+        }
         const unsigned char c = key_[static_cast<unsigned char>(text[i])];
         ++work_;
         while (k > 0 && c != p[k]) {

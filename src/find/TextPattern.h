@@ -75,6 +75,10 @@ class TextPattern {
     TextPattern() = default;
     FindResult FindPlain(std::string_view text, std::size_t from);
     FindResult FindPlainLong(std::string_view text, std::size_t from);
+    // The first place from `pos` to `last` where the plain text's first two bytes are (the
+    // first alone for a text of one byte), in either case unless case matters; `last` + 1 when
+    // there is none.
+    std::size_t NextPair(std::string_view text, std::size_t pos, std::size_t last);
     FindResult FindRegex(std::string_view text, std::size_t from);
     // Whether [begin, end) has no word byte on either side, or whole words do not matter.
     bool Bounded(std::string_view text, std::size_t begin, std::size_t end) const;
