@@ -119,6 +119,7 @@ class MainWindow final : public QMainWindow,
     std::unique_ptr<CFolio32Doc> document_;
     std::filesystem::path resources_;
     std::filesystem::path path_;
+    std::string unsavedId_;  // see PreviewPane::Hooks::unsavedId
     GeneratorProgram program_;
     EditorSwitches switches_;
     std::unique_ptr<SiteTreeModel> model_;

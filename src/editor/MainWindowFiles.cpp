@@ -35,6 +35,7 @@ bool MainWindow::NewSite() {
     StoreEditors();
     if (!document_->OnNewDocument()) return false;
     path_.clear();
+    unsavedId_.clear();  // a new one when the new site's browser copy is first made
     UpdateTitle();
     return true;
 }

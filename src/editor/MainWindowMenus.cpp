@@ -1,7 +1,9 @@
 // Where the main window's actions show: the menu bar, the tree's context menu, the toolbar,
 // the status bar and the "Preview" dock with its View menu items.
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenuBar>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -115,6 +117,16 @@ void MainWindow::CreatePreview() {
     PreviewPane::Hooks hooks;
     hooks.resources = [this] { return resources_; };
     hooks.sitePath = [this] { return path_; };
+    hooks.unsavedId = [this] {
+        // The process and a random number: two editors, or two unsaved sites one after the
+        // other, never share a folder (a stale page of one would show in the other).
+        if (unsavedId_.empty()) {
+            unsavedId_ =
+                std::to_string(QCoreApplication::applicationPid()) + "-" +
+                QString::number(QRandomGenerator::system()->generate64(), 16).toStdString();
+        }
+        return unsavedId_;
+    };
     hooks.draft = [this]() -> std::optional<PreviewDraft> {
         SiteItem* item = document_->Tree().Selection();
         if (!item || !document_->Current()) return std::nullopt;

@@ -285,7 +285,8 @@ void PreviewPane::OpenInBrowser() {
     const fs::path cache =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString();
     const fs::path folder =
-        BrowserCopyFolder(cache, hooks_.sitePath ? hooks_.sitePath() : fs::path());
+        BrowserCopyFolder(cache, hooks_.sitePath ? hooks_.sitePath() : fs::path(),
+                          hooks_.unsavedId ? hooks_.unsavedId() : std::string());
     const GenFiles files(hooks_.resources ? hooks_.resources() : fs::path());
     const SiteItem* current = document_.Tree().Selection();
     const BrowserCopy copy = RefreshBrowserCopy(Site(files), folder, current, program_);

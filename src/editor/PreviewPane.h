@@ -47,6 +47,9 @@ class PreviewPane final : public QWidget, public DocView, private PreviewEngineH
     struct Hooks {
         std::function<std::filesystem::path()> resources;  // the templates and pictures
         std::function<std::filesystem::path()> sitePath;   // empty for a site never saved
+        // For a site never saved: what tells its browser copy from another unsaved site's, in
+        // this editor or another one running (BrowserCopyFolder's `unsavedId`).
+        std::function<std::string()> unsavedId;
         // The typed texts of the current object.
         std::function<std::optional<PreviewDraft>()> draft;
         // Opens an address in the desktop's browser (QDesktopServices::openUrl by default).

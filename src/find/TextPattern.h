@@ -63,12 +63,25 @@ class TextPattern {
     // The number of capturing groups (0 for a plain text).
     int GroupCount() const;
 
+    // The work the searches so far took: the text bytes compared (plain text) or handed to the
+    // engine from each start (regular expression). A search goes over its text a bounded
+    // number of times, whatever the pattern's length and however many candidates it rejects,
+    // so this stays within a small multiple of the text's length.
+    std::size_t Work() const { return work_; }
+
   private:
     friend class Replacement;
     struct Regex;
     TextPattern() = default;
-    FindResult FindPlain(std::string_view text, std::size_t from) const;
+    FindResult FindPlain(std::string_view text, std::size_t from);
+    FindResult FindPlainLong(std::string_view text, std::size_t from);
+    // The first place from `pos` to `last` where the plain text's first two bytes are (the
+    // first alone for a text of one byte), in either case unless case matters; `last` + 1 when
+    // there is none.
+    std::size_t NextPair(std::string_view text, std::size_t pos, std::size_t last);
     FindResult FindRegex(std::string_view text, std::size_t from);
+    // Whether [begin, end) has no word byte on either side, or whole words do not matter.
+    bool Bounded(std::string_view text, std::size_t begin, std::size_t end) const;
     // The span of group `group` of the last regex match (empty when it took no part).
     TextSpan Group(int group) const;
 
@@ -76,6 +89,11 @@ class TextPattern {
     std::string plain_;                      // plain text, folded to lower case unless case matters
     std::array<unsigned char, 256> fold_{};  // each byte folded to lower case
     std::array<unsigned char, 256> otherCase_{};  // a folded byte in the other case
+    std::array<unsigned char, 256> key_{};        // a byte as the plain text is compared
+    // For a long plain text (Knuth-Morris-Pratt): the length of the longest proper border of
+    // each prefix, so that a failed compare resumes without going back in the text.
+    std::vector<std::size_t> border_;
+    std::size_t work_ = 0;
     std::unique_ptr<Regex> regex_;
 };
 

@@ -206,9 +206,13 @@ const SiteItem* FindLinkTarget(const PreviewSite& site, std::string_view fileNam
     return nullptr;
 }
 
-fs::path BrowserCopyFolder(const fs::path& cacheRoot, const fs::path& sitePath) {
+fs::path BrowserCopyFolder(const fs::path& cacheRoot, const fs::path& sitePath,
+                           std::string_view unsavedId) {
     const fs::path base = cacheRoot / "folio32" / "preview";
-    if (sitePath.empty()) return base / "untitled";
+    if (sitePath.empty()) {
+        return base /
+               (unsavedId.empty() ? std::string("untitled") : "untitled-" + std::string(unsavedId));
+    }
     std::error_code ec;
     fs::path full = fs::absolute(sitePath, ec);
     if (ec) full = sitePath;

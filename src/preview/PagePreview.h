@@ -74,9 +74,12 @@ const SiteItem* FindLinkTarget(const PreviewSite& site, std::string_view fileNam
                                std::string_view anchor);
 
 // The folder under `cacheRoot` that one site is generated into for a browser: named after the
-// site's file and a hash of its full path, "untitled" for a site never saved.
+// site's file and a hash of its full path. A site never saved has no path to tell it from
+// another's: "untitled-" and `unsavedId`, which names its document among all the editor's (of
+// letters, digits and "-"), or "untitled" without one.
 std::filesystem::path BrowserCopyFolder(const std::filesystem::path& cacheRoot,
-                                        const std::filesystem::path& sitePath);
+                                        const std::filesystem::path& sitePath,
+                                        std::string_view unsavedId = {});
 
 struct BrowserCopy {
     bool done = false;  // the run ended with "Done..."

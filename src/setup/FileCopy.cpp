@@ -295,10 +295,12 @@ StepResult SetupRun::InstallFile(const SetupModule& m, const SetupFile& f) {
             if (counted) {
                 const StepResult raised = IncrementSharedCount(*dest);
                 if (raised.Stopped()) return raised;
-                if (!raised && !existedBefore) {
+                if (!raised && !existedBefore && !m.system) {
                     // Uncounted, the file would be left behind by the uninstaller; nobody else
-                    // can be using a copy that this run put there first, so it is logged as an
-                    // ordinary file.
+                    // can be using a copy that this run put in the destination first, so it is
+                    // logged as an ordinary file. One in the system folder is not: there the
+                    // uninstaller takes back only what a counter shows, and the log, which
+                    // anyone can write, is no proof of who put a file there.
                     return RunRecord::Made::LoggedAs(FileLine(0, 0, *dest));
                 }
             }

@@ -145,16 +145,6 @@ std::optional<std::string> FolderValue(WinSystem& sys, const ProgramsValue& v) {
 
 }  // namespace
 
-bool IsCounted(WinSystem& sys, std::string_view path) {
-    HKey key;
-    const Dword open = sys.RegOpenKey(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_QUERY_VALUE, key);
-    if (open != ERROR_SUCCESS) return open != ERROR_FILE_NOT_FOUND;
-    RegValue value;
-    const Dword e = sys.RegQueryValue(key, path, value);
-    sys.RegCloseKey(key);
-    return e != ERROR_FILE_NOT_FOUND;
-}
-
 bool MadeByProduct(WinSystem& sys, const JournalGuard& g, std::string_view path) {
     FileInfo info;
     if (sys.GetFileAttributesEx(path, info) != ERROR_SUCCESS) return false;
@@ -213,7 +203,6 @@ IntentScope IntentScopeFor(WinSystem& sys, std::string_view logFile,
     const std::string_view product =
         std::string_view(log.productLine).substr(0, log.productLine.find('\n'));
     scope.registration = std::string(kUninstallKey) + "\\" + std::string(product);
-    scope.uncountedAsOrdinary = os == OS_NT351 || os == OS_NT4;
     scope.levelsAboveAreSetups = os == OS_NT351;
     return scope;
 }
@@ -259,8 +248,7 @@ bool LogLineInScope(const IntentScope& scope, std::string_view line) {
             const std::string_view path = record::OrdinaryFilePath(l.argument);
             const Place place = PlaceOf(scope, path);
             return place == Place::None || place == Place::Destination ||
-                   (place == Place::ProgramFolder && IsShortcut(path)) ||
-                   (place == Place::SystemFolder && scope.uncountedAsOrdinary);
+                   (place == Place::ProgramFolder && IsShortcut(path));
         }
         case LogLineKind::Counter: {
             const Place place = PlaceOf(scope, l.argument);
@@ -325,14 +313,8 @@ ScopeVerdicts VerdictsOf(WinSystem& sys, const IntentScope& scope,
     verdicts.lines.reserve(log.lines.size());
     for (const std::string& line : log.lines) {
         const std::string_view path = ActedPath(line);
-        bool ok =
-            LogLineInScope(scope, line) && (path.empty() || !ThroughLink(sys, Collapsed(path)));
-        // Setup never logs a file that another product counts as an ordinary one of its own.
-        if (ok && record::ClassifyLogLine(line).kind == LogLineKind::File &&
-            PlaceOf(scope, path) == Place::SystemFolder) {
-            ok = !IsCounted(sys, path);
-        }
-        verdicts.lines.push_back(ok);
+        verdicts.lines.push_back(LogLineInScope(scope, line) &&
+                                 (path.empty() || !ThroughLink(sys, Collapsed(path))));
     }
     verdicts.intents.reserve(pending.size());
     std::vector<std::string> countedCopies;  // shared files whose copy may be taken back

@@ -16,9 +16,9 @@ namespace folio::uninstall {
 // changed: a line of either acts only where setup could have written it, never on another drive
 // reached from them (Z: is the host's, \\server\share a network's), never through a symbolic
 // link. Inside the destination and the program folders the product is at home; in the system
-// folder a file goes only when the log says setup counted it and its counter reaches zero, or,
-// on Windows NT, when the log names it as an ordinary file and no product counts it: setup logs
-// so a file it put there first and could not count (Windows NT 3.51 has no counters at all).
+// folder a file goes only when the log says setup counted it and its counter reaches zero. A
+// file setup could not count there stays (Windows 95 and NT 3.51 have no counters): the log
+// names it as a shared or system file, never as an ordinary one.
 struct IntentScope {
     std::string destination;                  // the log's folder
     std::vector<std::string> programFolders;  // the Programs folders of the Start menu
@@ -26,7 +26,6 @@ struct IntentScope {
     std::string windowsDir;                   // setup looks for an existing copy there too
     std::vector<std::string> loggedFolders;   // the folders of the log's "dir" lines
     std::vector<std::string> counted;         // the files of the log's "inc" lines
-    bool uncountedAsOrdinary = false;         // Windows NT: see above
     std::string registration;                 // the product's Uninstall key, under HKLM
     bool levelsAboveAreSetups = false;        // the keys above it are made by setup (NT 3.51)
 };
@@ -45,8 +44,8 @@ bool LogCounts(const IntentScope& scope, std::string_view path);
 
 // Whether a log line acts only where setup writes its kind: a folder in the destination or a
 // program folder, or in the system folder with a counted file below it; a file in the
-// destination, a shortcut in a program folder, or on Windows NT a file of the system folder; a
-// counter of a file in the destination or the system folder. Keys, Program Manager items and
+// destination or a shortcut in a program folder; a counter of a file in the destination or the
+// system folder. Keys, Program Manager items and
 // lines that act on nothing are not files: always.
 bool LogLineInScope(const IntentScope& scope, std::string_view line);
 // Whether a pending intent's line is one that setup writes in `scope`: a folder as a log line's,
@@ -59,8 +58,7 @@ bool IntentInScope(const IntentScope& scope, const record::PendingIntent& intent
                    const std::vector<std::string>& countedCopies);
 
 // The verdicts on a whole replay, one for each line of `log.lines` and each of `pending`: true
-// for a line in scope that reaches no file through a symbolic link, and that names no file of the
-// system folder as an ordinary one while a product counts it. The counted copies are those
+// for a line in scope that reaches no file through a symbolic link. The counted copies are those
 // announced that are there now with their source's size and time.
 struct ScopeVerdicts {
     std::vector<bool> lines;
@@ -69,10 +67,6 @@ struct ScopeVerdicts {
 ScopeVerdicts VerdictsOf(win::WinSystem& sys, const IntentScope& scope,
                          const record::UninstallLogContents& log,
                          const std::vector<record::PendingIntent>& pending);
-
-// Whether SharedDLLs has a value for `path`, of whatever type. A value or key that cannot be
-// read counts as one.
-bool IsCounted(win::WinSystem& sys, std::string_view path);
 
 // Whether the file a pending intent announced is there and was put there by the product: a copy
 // has the source's size and time. A target whose state before is unknown, or a copy whose

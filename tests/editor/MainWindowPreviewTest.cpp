@@ -170,5 +170,41 @@ TEST_F(MainWindowPreviewTest, OpenInBrowserIsInTheViewMenuAndOnThePane) {
     fs::remove_all(cache, ec);
 }
 
+// Two unsaved sites, in two windows or one after the other in one window, never share a
+// browser copy: a page of one would be shown for the other.
+TEST_F(MainWindowPreviewTest, UnsavedSitesHaveBrowserCopiesOfTheirOwn) {
+    const fs::path cache = fs::temp_directory_path() / "folio_window_unsaved_cache";
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.string()));
+    auto second = std::make_unique<MainWindow>(kShare);
+    second->Preview().SetExternalOpener([this](const QUrl& url) { opened.push_back(url); });
+    auto copyOfANewSite = [this](MainWindow& w) {
+        test::AnswerNextDialog(QStringLiteral("OK"));
+        EXPECT_TRUE(w.NewSite());
+        w.Document().SelectItem(w.Document().Tree().Root());
+        const std::size_t before = opened.size();
+        w.Preview().OpenInBrowser();
+        EXPECT_EQ(opened.size(), before + 1);
+        return opened.size() == before + 1
+                   ? fs::path(opened.back().toLocalFile().toStdString()).parent_path()
+                   : fs::path();
+    };
+    const fs::path first = copyOfANewSite(*window);
+    const fs::path other = copyOfANewSite(*second);
+    const fs::path next = copyOfANewSite(*window);
+    EXPECT_TRUE(first.filename().string().starts_with("untitled-")) << first;
+    EXPECT_EQ(first.parent_path(), other.parent_path());
+    EXPECT_NE(first, other);
+    EXPECT_NE(first, next);
+    EXPECT_NE(other, next);
+    second->Document().SetModifiedFlag(false);
+    second.reset();
+    qunsetenv("XDG_CACHE_HOME");
+    std::error_code ec;
+    for (const fs::path& folder : {first, other, next}) {
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+    fs::remove_all(cache, ec);
+}
+
 }  // namespace
 }  // namespace folio

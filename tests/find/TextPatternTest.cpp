@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
+
 namespace folio {
 namespace {
 
@@ -76,6 +78,134 @@ TEST(TextPattern, FindsWhatTheOptionsAskFor) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Matches(c.pattern, c.options, c.text), c.expected) << c.name;
+    }
+}
+
+// Every whole-word match as a search found them when it looked for the pattern anywhere and
+// tried again one byte after each match that touched a word byte: for a plain text by comparing
+// at every place, for a regular expression with the engine's own leftmost match.
+std::vector<std::string> WholeWordsByRetrying(std::string_view pattern, PatternOptions options,
+                                              std::string_view text) {
+    auto word = [&text](std::size_t at) {
+        return IsWordByte(static_cast<unsigned char>(text[at]));
+    };
+    auto fold = [&options](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return options.matchCase ? b : Cp1252ToLower(b);
+    };
+    options.wholeWord = false;
+    std::string error;
+    auto anywhere = TextPattern::Compile(pattern, options, error);
+    EXPECT_TRUE(anywhere) << error;
+    std::vector<std::string> spans;
+    for (std::size_t from = 0; anywhere && from <= text.size();) {
+        TextSpan s{text.size() + 1, 0};
+        if (options.regex) {
+            const FindResult found = anywhere->Find(text, from);
+            if (found.kind != FindResult::Found) break;
+            s = found.span;
+        } else {
+            for (std::size_t at = from; at + pattern.size() <= text.size(); ++at) {
+                if (std::equal(pattern.begin(), pattern.end(), text.begin() + at,
+                               [&](char a, char b) { return fold(a) == fold(b); })) {
+                    s = {at, at + pattern.size()};
+                    break;
+                }
+            }
+            if (s.begin > text.size()) break;
+        }
+        if ((s.begin > 0 && word(s.begin - 1)) || (s.end < text.size() && word(s.end))) {
+            from = s.begin + 1;
+            continue;
+        }
+        spans.push_back(std::to_string(s.begin) + "-" + std::to_string(s.end));
+        from = s.end;
+    }
+    return spans;
+}
+
+TEST(TextPattern, WholeWordsAsFoundByRetrying) {
+    const std::string longWord = "abababababababababab";  // past the short plain texts
+    struct Case {
+        std::string pattern;
+        bool regex;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"new", false, "new"},
+        {"new", false, "new news renew new"},
+        {"new", false, "new,new.new!(new)\r\nnew"},
+        {"caf", false,
+         "caf\xE9 caf CAF\xC9 \xE9"
+         "caf caf"},
+        {"\xE9t\xE9", false, "\xC9T\xC9 \xE9t\xE9s l'\xE9t\xE9"},
+        {"aba", false, "ababa aba abab aba"},
+        {"a a", false, "a a a a"},
+        {longWord, false, longWord + "ab " + longWord + " ab" + longWord + " " + longWord},
+        {longWord, false, "AB" + longWord.substr(2) + "," + longWord + "\xE9 " + longWord},
+        {std::string(17, 'a') + " ", false,
+         std::string(40, 'a') + " " + std::string(17, 'a') + " "},
+        {"new", true, "new news renew new"},
+        {"n\\w+", true, "news renew new"},
+        {"ab|abc", true, "abc ab abcd abc"},
+        {"abc|ab", true, "abc ab abcd xabc"},
+        {"a+", true, "baaa aa a\xE9 aa"},
+        {"x*", true, "xx axx xx x"},
+        {"a*?b", true, "aab b ab xab"},
+        {"\\w+", true, "\xE9t\xE9 caf\xE9, \xC9T\xC9!"},
+        {"(?<=-)\\w+", true, "a-bc -de -f-g"},
+        {"^\\w+$", true, "ab\r\ncd e\r\nfg"},
+        {"a.a", true, "aba abab ababa"},
+        {"(a)\\1", true, "aa aaa aa"},
+        {"(*NO_JIT)ab", true, "ab abc ab"},
+        {"(*CRLF)(*NO_JIT)a$", true, "a\r\nba\r\na"},
+        {"\\Qa.b", true, "a.b xa.b a.b"},
+        {"a\\Kb", true, "ab b xab ab"},
+        {"(?x) a b # a comment", true, "ab abc ab"},
+        {"\\((?:[^()]|(?R))*\\)", true, "(a(b)) x(c) (d)"},
+        {"(*COMMIT)ab", true, "xab ab"},
+    };
+    for (const Case& c : cases) {
+        for (const bool matchCase : {false, true}) {
+            const PatternOptions options{c.regex, matchCase, true};
+            EXPECT_EQ(Matches(c.pattern, options, c.text),
+                      WholeWordsByRetrying(c.pattern, options, c.text))
+                << c.pattern << " in " << c.text << (matchCase ? " (match case)" : "");
+        }
+    }
+}
+
+TEST(TextPattern, SearchesInTimeLinearInTheText) {
+    // Searches that took time in proportion to the square of the text: a long plain text
+    // compared whole at each place it starts, a regular expression asked again at each byte of
+    // a long match that a word byte precedes, and a long whole word inside a longer one.
+    const std::size_t n = 20000;
+    const std::string a(n, 'a');
+    struct Case {
+        std::string pattern;
+        PatternOptions options;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {std::string(1000, 'a') + "b", kPlain, a},
+        {std::string(1000, 'a') + "b", kCase, a},
+        {std::string(100, 'a'), kWord, a},
+        {std::string(100, 'a'), PatternOptions{false, true, true}, a},
+        {"a+", kRegexWord, "b" + a},
+        {"a\\w*", kRegexWord, "b" + a},
+        {"a+", kRegexWord, "b" + a + " aa"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto pattern = TextPattern::Compile(c.pattern, c.options, error);
+        ASSERT_TRUE(pattern) << error;
+        for (std::size_t from = 0;;) {
+            const FindResult found = pattern->Find(c.text, from);
+            ASSERT_NE(found.kind, FindResult::Failed);
+            if (found.kind == FindResult::NotFound) break;
+            from = found.span.end;
+        }
+        EXPECT_LE(pattern->Work(), 4 * c.text.size()) << c.pattern.substr(0, 20);
     }
 }
 

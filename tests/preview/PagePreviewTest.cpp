@@ -288,6 +288,17 @@ TEST(BrowserCopyFolderTest, OneFolderPerSite) {
     EXPECT_EQ(BrowserCopyFolder(cache, {}), cache / "folio32" / "preview" / "untitled");
 }
 
+TEST(BrowserCopyFolderTest, UnsavedSitesApartByTheirDocument) {
+    const fs::path cache = "/home/u/.cache";
+    const fs::path a = BrowserCopyFolder(cache, {}, "412-9f3c");
+    EXPECT_EQ(a, cache / "folio32" / "preview" / "untitled-412-9f3c");
+    EXPECT_NE(a, BrowserCopyFolder(cache, {}, "412-77aa"));
+    EXPECT_NE(a, BrowserCopyFolder(cache, {}, "413-9f3c"));
+    // A saved site goes by its path alone.
+    EXPECT_EQ(BrowserCopyFolder(cache, "/sites/site.fol", "412-9f3c"),
+              BrowserCopyFolder(cache, "/sites/site.fol"));
+}
+
 TEST_F(PreviewFixture, BrowserCopyIsRefreshedInPlaceAndNeverTouchesTheDestination) {
     WriteResource("images/folio32.jpg", "jpeg");
     WriteResource("images/bluerib.gif", "GIF87a");

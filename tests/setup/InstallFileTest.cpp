@@ -399,7 +399,7 @@ TEST(InstallFile, SharedCounters) {
     fx.sys->RegCloseKey(key);
 
     // The counter cannot be written: reported, and no "inc" line for a counter that is not
-    // there; a file this run put in place first is logged as an ordinary one.
+    // there; a file this run put in the destination first is logged as an ordinary one.
     FaultInjectingWinSystem faulty(*fx.sys);
     SetupRun run(faulty, fx.sink);
     ASSERT_TRUE(run.Prepare());
@@ -416,7 +416,8 @@ TEST(InstallFile, SharedCounters) {
                                        "shared file."});
     EXPECT_EQ(fx.LogLines().back(), "file 0 0 C:\\Dest\\t.dll");
 
-    // The key is missing altogether.
+    // The key is missing altogether. A file of the system folder stays a system file: the
+    // uninstaller takes back nothing there that no counter shows.
     fx.sink.messages.clear();
     HKey cv;
     ASSERT_EQ(fx.sys->RegOpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
@@ -429,7 +430,7 @@ TEST(InstallFile, SharedCounters) {
     EXPECT_EQ(fx.sink.messages,
               std::vector<std::string>{
                   "Failed to open the registery counter for this shared file. Error = 2"});
-    EXPECT_EQ(fx.LogLines().back(), "file 0 0 C:\\WINNT\\system32\\u.dll");
+    EXPECT_EQ(fx.LogLines().back(), "file 0 1 C:\\WINNT\\system32\\u.dll");
 }
 
 TEST(InstallFile, MultipleCopiesOfASystemFile) {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "winsys/SystemKeys.h"
+
 namespace fs = std::filesystem;
 
 namespace folio::setup::test {
@@ -96,8 +98,14 @@ void ForgetWhatStays(win::EmulatedWinSystem& sys, RootPicture& p) {
     if (kind == win::OS_WIN95) {
         forget(dest + "\\shared");
         forget(dest + "\\shared\\DEMOSHR.DLL");
-        forget(sys.GetSystemDirectory() + "\\DEMOSYS.DLL");
     }
+    // A system file goes only with a counter: Windows 95 counts none, nor does a system without
+    // a SharedDLLs key (as Windows NT 3.51 comes).
+    win::HKey counters;
+    const bool noCounters = sys.RegOpenKey(win::HKEY_LOCAL_MACHINE, win::kSharedDllsKey,
+                                           win::KEY_QUERY_VALUE, counters) != win::ERROR_SUCCESS;
+    if (!noCounters) sys.RegCloseKey(counters);
+    if (kind == win::OS_WIN95 || noCounters) forget(sys.GetSystemDirectory() + "\\DEMOSYS.DLL");
     std::string kept;
     std::size_t start = 0;
     while (start < p.registry.size()) {

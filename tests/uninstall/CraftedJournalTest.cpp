@@ -207,8 +207,6 @@ std::size_t Occurrences(const std::string& text, std::string_view part) {
 // itself, a file and a counter elsewhere on C:, a host file through Z:, a network path and a path
 // that climbs out of the destination. The product goes; all that was there before stays, and the
 // console says so once.
-// (A log line naming a file of the system folder that no product counts, as an ordinary file, is
-// what setup writes on Windows NT for a file it put there first and could not count: it goes.)
 class HostileRecords : public ::testing::TestWithParam<OsKind> {};
 
 TEST_P(HostileRecords, RemoveTheProductAndNothingThatWasThereBefore) {
@@ -252,6 +250,36 @@ TEST_P(HostileRecords, RemoveTheProductAndNothingThatWasThereBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostileRecords, ::testing::Values(OS_NT4, OS_WIN95, OS_NT351),
+                         [](const auto& p) { return std::string(OsKindName(p.param)); });
+
+// A log line that names files of the system folder that no product counts as ordinary files of
+// the product: setup never writes one (a system file it cannot count is logged as a system
+// file), so they stay, on every kind of system, and the console says so once.
+class OrdinaryFilesOfTheSystemFolder : public ::testing::TestWithParam<OsKind> {};
+
+TEST_P(OrdinaryFilesOfTheSystemFolder, StayWhileTheProductGoes) {
+    Stage stage(GetParam());
+    Victims v(stage);
+    const std::string uncounted = stage.sys->GetSystemDirectory() + "\\NOCOUNT.DLL";
+    v.put(uncounted, "a system file nobody counts");
+    stage.Retake();
+    ASSERT_TRUE(stage.Setup());
+    AppendToLog(stage, "file 0 0 " + v.systemFile + "\nfile 0 0 " + uncounted + "\n");
+    std::string out;
+    EXPECT_TRUE(stage.Uninstall(nullptr, &out));
+    EXPECT_FALSE(stage.LogExists());
+    v.Check();
+    EXPECT_TRUE(v.Exists(uncounted));
+    EXPECT_EQ(stage.Difference(), "") << out;
+    EXPECT_EQ(Occurrences(out, "outside the product's folders"), 1u) << out;
+    EXPECT_NE(out.find("2 changes that the log or its journal names are outside the product's "
+                       "folders and are left alone"),
+              std::string::npos)
+        << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OrdinaryFilesOfTheSystemFolder,
+                         ::testing::Values(OS_NT4, OS_WIN95, OS_NT351),
                          [](const auto& p) { return std::string(OsKindName(p.param)); });
 
 // In the system folder a file goes only with a counter that the log names and that reaches zero,

@@ -59,12 +59,13 @@ inline void ForgetTheSharedVersion(EmulatedWinSystem& sys, RootPicture& p) {
 // What a stopped setup leaves of the system library when its log never got to it: the copy, and
 // its counter when the raise was made. Only the journal names them, and a journal alone removes no
 // file of the system folder nor takes a counter there to zero (its stamps and counts can be
-// copied from any file): they stay. Forgotten from `p` when `log`, the log as the uninstaller
-// found it, does not name the library.
+// copied from any file): they stay. So does a copy whose counter could not be raised: the log
+// names it without one. Forgotten from `p` when `log`, the log as the uninstaller found it, does
+// not say setup counted the library.
 inline void ForgetAnUnloggedSystemLibrary(EmulatedWinSystem& sys, std::string_view log,
                                           RootPicture& p) {
     const std::string library = sys.GetSystemDirectory() + "\\DEMOSYS.DLL";
-    if (log.find(library) != std::string_view::npos) return;
+    if (log.find("inc " + library) != std::string_view::npos) return;
     const auto host = sys.HostPath(library);
     p.files.erase(fs::relative(*host, sys.Root() / "drive_c").string());
     std::string kept;
