@@ -185,20 +185,25 @@ bool ShownByReference(std::uint32_t cp) {
     }
 }
 
+std::size_t ShownReferenceAt(std::string_view text, std::uint32_t& codePoint) {
+    std::size_t length = 0;
+    const std::optional<std::uint32_t> cp = CanonicalReference(text, length);
+    if (!cp || !ShownByReference(*cp)) return 0;
+    codePoint = *cp;
+    return length;
+}
+
 std::string Cp1252HtmlToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        if (text[i] == '&') {
-            if (const auto cp = CanonicalReference(text.substr(i), length);
-                cp && ShownByReference(*cp)) {
-                AppendUtf8(out, *cp);
-                i += length;
-                continue;
-            }
+        std::uint32_t cp = 0;
+        if (const std::size_t length = text[i] == '&' ? ShownReferenceAt(text.substr(i), cp) : 0) {
+            AppendUtf8(out, cp);
+            i += length;
+        } else {
+            AppendUtf8(out, CodePointOf(static_cast<unsigned char>(text[i++])));
         }
-        AppendUtf8(out, CodePointOf(static_cast<unsigned char>(text[i++])));
     }
     return out;
 }

@@ -39,6 +39,10 @@ std::optional<std::string> Utf8ToCp1252Html(std::string_view utf8,
 // back the same bytes: what was typed as a reference is stored as typed.
 std::string Cp1252HtmlToUtf8(std::string_view text);
 
+// The length of the reference at the start of `text` that Cp1252HtmlToUtf8 shows as a character,
+// which goes to `codePoint`; 0 when none starts there.
+std::size_t ShownReferenceAt(std::string_view text, std::uint32_t& codePoint);
+
 // Whether a reference to `codePoint` is shown as the character by Cp1252HtmlToUtf8: a
 // character Windows-1252 cannot hold that an editor keeps as it is (not a control character, a
 // surrogate, a noncharacter, a line or paragraph separator, a word joiner or the object
