@@ -26,7 +26,8 @@ class GenerateDialog final : public QDialog {
                    const std::filesystem::path& resources, GeneratorProgram& program,
                    QWidget* parent = nullptr);
 
-    // "&Generate": stores the controls into the record and runs the generator.
+    // "&Generate": stores the controls into the record and runs the generator; a destination
+    // that names a character Windows-1252 cannot hold is refused first, and nothing runs.
     GenerateResult OnDogenerte();
     // "&Close" stores the controls, as OK does.
     void accept() override;
@@ -34,7 +35,8 @@ class GenerateDialog final : public QDialog {
   private:
     class Reporter;
     void Load();
-    void Store();
+    // False, with a message over the dialog, when the destination was refused.
+    bool Store();
     // "Browse...": a folder chooser for the destination.
     void Browse();
 

@@ -585,6 +585,17 @@ TEST(GenerateDialogTest, BrowseChoosesTheDestinationAndAMissingOneIsMade) {
     dest->setText(QString::fromStdString((dir / "new" / "site").string()));
     EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Done);
     EXPECT_TRUE(fs::exists(dir / "new" / "site" / "index.htm"));
+
+    // A folder name has no references: a letter Windows-1252 lacks is refused by name.
+    dest->setText(QString::fromStdString((dir / "").string()) +
+                  QStringLiteral(u"\u0141\u00F3d\u017A"));
+    QString text;
+    AnswerNextMessageBox(QMessageBox::Ok, &text, &dialog);
+    EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Aborted);
+    EXPECT_EQ(text, QStringLiteral(
+                        u"The character \"\u0141\" (U+0141) cannot be stored in a folder name."));
+    EXPECT_EQ(settings.m_strDestDir, (dir / "new" / "site").string());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     fs::remove_all(dir);
 }
 
