@@ -7,7 +7,6 @@
 #include "Commands.h"
 #include "SearchArguments.h"
 #include "find/SiteReplace.h"
-#include "platform/ArgumentText.h"
 #include "platform/CodePage.h"
 #include "site/PageAddress.h"
 
@@ -40,7 +39,8 @@ int RunReplace(const ReplaceOptions& options) {
         return *status;
     }
     std::string error;
-    const std::optional<std::string> text = ArgumentText(options.replacement, "replacement", error);
+    const std::optional<std::string> text =
+        SearchTextForFields(options.replacement, "replacement", prepared.fields, false, error);
     std::optional<Replacement> replacement;
     if (text) replacement = Replacement::Parse(*text, *prepared.pattern, error);
     if (!replacement) {

@@ -5,7 +5,6 @@
 
 #include "Commands.h"
 #include "find/SiteSearch.h"
-#include "platform/ArgumentText.h"
 
 namespace folio::cli {
 
@@ -30,7 +29,8 @@ std::optional<int> PrepareSearch(const std::string& name, const SearchArguments&
     const std::optional<unsigned> fields = ParseFieldList(args.in, error);
     if (!fields) return usage(error);
     out.fields = *fields;
-    const std::optional<std::string> pattern = ArgumentText(args.pattern, "pattern", error);
+    const std::optional<std::string> pattern =
+        SearchTextForFields(args.pattern, "pattern", out.fields, args.regex, error);
     if (!pattern) return usage(error);
     out.pattern = TextPattern::Compile(*pattern, {args.regex, args.matchCase, args.word}, error);
     if (!out.pattern) return usage(error);

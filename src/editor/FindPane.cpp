@@ -149,7 +149,8 @@ unsigned FindPane::Fields() const {
 std::unique_ptr<TextPattern> FindPane::CompilePattern() {
     std::string error;
     std::unique_ptr<TextPattern> pattern;
-    if (const auto text = SearchTextFromUtf8(pattern_->text().toStdString(), "pattern", error)) {
+    if (const auto text = SearchTextForFields(pattern_->text().toStdString(), "pattern", Fields(),
+                                              regex_->isChecked(), error)) {
         pattern = TextPattern::Compile(
             *text, {regex_->isChecked(), matchCase_->isChecked(), wholeWords_->isChecked()}, error);
     }
@@ -231,8 +232,8 @@ void FindPane::ReplaceAll() {
     if (!pattern) return;
     std::string error;
     std::optional<Replacement> replacement;
-    if (const auto text =
-            SearchTextFromUtf8(replacement_->text().toStdString(), "replacement", error)) {
+    if (const auto text = SearchTextForFields(replacement_->text().toStdString(), "replacement",
+                                              Fields(), false, error)) {
         replacement = Replacement::Parse(*text, *pattern, error);
     }
     if (!replacement) {

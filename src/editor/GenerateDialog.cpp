@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "editor/SiteDestination.h"
+#include "platform/CodePage.h"
 #include "platform/Host.h"
 #include "qt/QtText.h"
 
@@ -193,12 +194,22 @@ void GenerateDialog::Load() {
     accessible_->setChecked(settings_.m_bAccessible != 0);
 }
 
-void GenerateDialog::Store() {
-    settings_.m_strDestDir = FromQt(dest_->text());
+bool GenerateDialog::Store() {
+    std::uint32_t refused = 0;
+    std::string dest = FromQtField(dest_->text(), refused);
+    if (refused != 0) {
+        messages_.Show(UnstorableCharacterMessage(refused, "a folder name"), {},
+                       MsgIcon::Exclamation, MsgButtons::Ok);
+        dest_->setFocus(Qt::OtherFocusReason);
+        dest_->selectAll();
+        return false;
+    }
+    settings_.m_strDestDir = std::move(dest);
     settings_.m_bLowercase = lowercase_->isChecked() ? 1 : 0;
     settings_.m_bClearDestDir = clear_->isChecked() ? 1 : 0;
     settings_.m_nFileType = html_->isChecked() ? 1 : htm_->isChecked() ? 0 : -1;
     settings_.m_bAccessible = accessible_->isChecked() ? 1 : 0;
+    return true;
 }
 
 void GenerateDialog::Browse() {
@@ -216,7 +227,7 @@ void GenerateDialog::Browse() {
 }
 
 GenerateResult GenerateDialog::OnDogenerte() {
-    Store();
+    if (!Store()) return GenerateResult::Aborted;
     if (const std::string refusal = RefusedDestination(settings_.m_strDestDir, ownDest_);
         !refusal.empty()) {
         ShowNote(refusal);
@@ -256,8 +267,7 @@ GenerateResult GenerateDialog::OnDogenerte() {
 }
 
 void GenerateDialog::accept() {
-    Store();
-    QDialog::accept();
+    if (Store()) QDialog::accept();
 }
 
 }  // namespace folio

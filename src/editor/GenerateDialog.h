@@ -29,9 +29,9 @@ class GenerateDialog final : public QDialog {
                    QWidget* parent = nullptr, const std::filesystem::path& siteFile = {});
 
     // "&Generate": stores the controls into the record and runs the generator. A destination
-    // that holds another site's pages is refused, with the reason shown in the dialog, and
-    // nothing is written (Aborted). A run that could not read a template ends with a message
-    // that counts the pages left empty.
+    // that names a character Windows-1252 cannot hold, or that holds another site's pages, is
+    // refused, and nothing is written (Aborted). A run that could not read a template ends with
+    // a message that counts the pages left empty.
     GenerateResult OnDogenerte();
     // "&Close" stores the controls, as OK does.
     void accept() override;
@@ -39,7 +39,8 @@ class GenerateDialog final : public QDialog {
   private:
     class Reporter;
     void Load();
-    void Store();
+    // False, with a message over the dialog, when the destination was refused.
+    bool Store();
     // "Browse...": a folder chooser for the destination.
     void Browse();
     // The line above the settings that says why the destination is what it is, or why a run

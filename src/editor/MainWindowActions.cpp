@@ -216,14 +216,14 @@ void MainWindow::Run(ActionId id) {
             CLinkDlg record;
             LinkDialog dialog(record, this);
             if (dialog.exec() != QDialog::Accepted) return;
-            body_->InsertTags(ToQt(LinkTag(record.m_strReference, record.m_strDescription)));
+            body_->InsertTags(ToQtHtml(LinkTag(record.m_strReference, record.m_strDescription)));
             break;
         }
         case ActionId::HtmlImage: {
             CImageDlg record;
             ImageDialog dialog(record, this);
             if (dialog.exec() != QDialog::Accepted) return;
-            body_->InsertTags(ToQt(ImageTag(record.m_strFileName, record.m_strAltText)));
+            body_->InsertTags(ToQtHtml(ImageTag(record.m_strFileName, record.m_strAltText)));
             break;
         }
 

@@ -231,9 +231,9 @@ DocPropertiesDialog::DocPropertiesDialog(CDocProperties& record,
 }
 
 bool DocPropertiesDialog::Store() {
-    record_.m_strAuthor = FromQt(author_->text());
+    if (!StoreText(author_, "the author", record_.m_strAuthor)) return false;
     if (!StoreResourceName(bgBitmap_, record_.m_strBgBitmap)) return false;
-    record_.m_strEmail = FromQt(email_->text());
+    if (!StoreText(email_, "an e-mail address", record_.m_strEmail)) return false;
     // Any integer: the document dialog checks no range.
     const std::optional<std::int32_t> days = ParseDialogInteger(FromQt(expire_->text()));
     if (!days) return Refuse(expire_, kIntegerMessage);

@@ -15,6 +15,10 @@
 
 namespace folio {
 
+// The tag fields' check as the user types: a character a tag refuses is taken out with a beep,
+// and one Windows-1252 cannot hold with a tip beside the field that names it.
+void CheckTypedTag(QLineEdit& edit, MessageSink& messages);
+
 class RecordDialog : public QDialog {
     Q_OBJECT
   public:
@@ -29,6 +33,10 @@ class RecordDialog : public QDialog {
     virtual bool Store() = 0;
     // Shows `message`, then focuses `field` with its text selected. Returns false.
     bool Refuse(QLineEdit* field, std::string_view message);
+    // Stores the text of a field where a character Windows-1252 cannot hold has no reference to
+    // stand as (a tag, a file name, an address); refuses one with a message that names it and
+    // `place` ("the author"), and puts nothing in its place.
+    bool StoreText(QLineEdit* field, std::string_view place, std::string& value);
     // Stores the name a file picker holds into `field`; refuses a name that the resource name
     // rule refuses (ResourceNames.h), since generation would not read it. A disabled picker's
     // name comes back unchanged and is stored as it is.

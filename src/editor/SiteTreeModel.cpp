@@ -109,8 +109,9 @@ bool SiteTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!item || role != Qt::EditRole) return false;
     // A tag of 1 to 31 characters that the tag field takes is taken; anything else leaves the
     // old one.
-    const std::string tag = FromQt(value.toString());
-    if (!CheckTag(tag, TagUse::Renamed).Ok()) return false;
+    std::uint32_t refused = 0;
+    const std::string tag = FromQtField(value.toString(), refused);
+    if (refused != 0 || !CheckTag(tag, TagUse::Renamed).Ok()) return false;
     return document_.RenameItem(item, tag);
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "editor/DialogRules.h"
+#include "editor/RecordDialog.h"
+#include "platform/CodePage.h"
 #include "qt/QtText.h"
 #include "site/PageAddress.h"
 
@@ -29,19 +31,21 @@ class TagDelegate final : public QStyledItemDelegate {
         auto* edit = new QLineEdit(parent);
         edit->setMaxLength(static_cast<int>(kMaxTagLength));
         edit->setAccessibleName(QStringLiteral("Tag"));
-        connect(edit, &QLineEdit::textEdited, edit, [this, edit] {
-            if (const std::optional<std::string> cut = CheckTagText(FromQt(edit->text()))) {
-                edit->setText(ToQt(*cut));
-                messages_.Beep();
-            }
-        });
+        connect(edit, &QLineEdit::textEdited, edit,
+                [this, edit] { CheckTypedTag(*edit, messages_); });
         return edit;
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
         const auto* edit = static_cast<QLineEdit*>(editor);
-        const std::string tag = FromQt(edit->text());
+        std::uint32_t refused = 0;
+        const std::string tag = FromQtField(edit->text(), refused);
+        if (refused != 0) {
+            messages_.Show(UnstorableCharacterMessage(refused, "a tag"), {}, MsgIcon::Exclamation,
+                           MsgButtons::Ok);
+            return;
+        }
         SiteItem* item = SiteTreeModel::ItemOf(index);
         const std::int32_t kind = item && item->Node() ? item->Node()->m_nType : NODE_PAGE;
         if (const SiteItem* page = document_.PageNameTakenBy(kind, tag, item)) {

@@ -90,15 +90,11 @@ InsertObjectDialog::InsertObjectDialog(CInsertObjectDlg& record, QWidget* parent
     connect(tag_, &QLineEdit::textEdited, this, &InsertObjectDialog::CheckTag);
 }
 
-void InsertObjectDialog::CheckTag() {
-    if (const std::optional<std::string> cut = CheckTagText(FromQt(tag_->text()))) {
-        tag_->setText(ToQt(*cut));
-        Messages().Beep();
-    }
-}
+void InsertObjectDialog::CheckTag() { CheckTypedTag(*tag_, Messages()); }
 
 bool InsertObjectDialog::Store() {
-    const std::string tag = FromQt(tag_->text());
+    std::string tag;
+    if (!StoreText(tag_, "a tag", tag)) return false;
     if (!folio::CheckTag(tag, TagUse::Inserted).Ok()) return Refuse(tag_, kTagLengthMessage);
     if (tagCheck_) {
         if (const std::string refused = tagCheck_(tag); !refused.empty()) {
@@ -156,13 +152,14 @@ TwoTextsDialog::TwoTextsDialog(const QString& title, const QString& explanation,
     secondEdit_ = LabelledEdit(form, second.label, this);
     layout->addLayout(form);
     layout->addWidget(MakeButtons(QStringLiteral("OK")));
-    firstEdit_->setText(ToQt(first_));
-    secondEdit_->setText(ToQt(second_));
+    firstEdit_->setText(ToQtHtml(first_));
+    secondEdit_->setText(ToQtHtml(second_));
 }
 
 bool TwoTextsDialog::Store() {
-    first_ = FromQt(firstEdit_->text());
-    second_ = FromQt(secondEdit_->text());
+    // Both go into a body text, which is HTML.
+    first_ = FromQtHtml(firstEdit_->text());
+    second_ = FromQtHtml(secondEdit_->text());
     return true;
 }
 

@@ -14,9 +14,13 @@ namespace folio {
 
 namespace {
 
-// Node texts break lines with CR LF; the widgets with LF.
+// Node texts break lines with CR LF; the widgets with LF. Titles and body texts are HTML: a
+// character Windows-1252 lacks is kept as a numeric reference ("&#321;") and shown as itself
+// while it is edited. Only references in the form the editor writes, to characters outside
+// Windows-1252, are shown decoded; a typed "&" stays "&", so a reference typed as text ("&#65;",
+// "&#x141;", or "&#321;", which shows as the letter it names) is stored again byte for byte.
 QString FromNodeText(const std::string& text) {
-    QString s = ToQt(text);
+    QString s = ToQtHtml(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return s;
 }
@@ -25,7 +29,7 @@ std::string ToNodeText(QString text) {
     text.replace(QChar::ParagraphSeparator, QChar('\n'));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return FromQt(text);
+    return FromQtHtml(text);
 }
 
 // A line longer than this is shown as several blocks of at most this many characters: the text

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/CodePage.h"
 #include "site/PageAddress.h"
 
 namespace folio {
@@ -53,6 +54,22 @@ std::optional<unsigned> ParseFieldList(std::string_view list, std::string& error
     return fields;
 }
 
+std::optional<std::string> SearchTextForFields(std::string_view utf8, std::string_view what,
+                                               unsigned fields, bool regex, std::string& error) {
+    const bool references = (fields & kFieldTag) == 0 && !regex;
+    if (references) {
+        if (std::optional<std::string> text = Utf8ToCp1252Html(utf8)) return text;
+    }
+    std::optional<std::string> text = SearchTextFromUtf8(utf8, what, error);
+    if (!text && !references && Utf8ToCp1252Html(utf8)) {
+        error += regex ? " A plain text (not a regular expression) searched" : " A text searched";
+        error +=
+            " in titles and texts alone, not in tags, may hold it: it stands there as its "
+            "numeric character reference.";
+    }
+    return text;
+}
+
 std::string_view FieldText(const SiteItem& item, SearchField field) {
     switch (field) {
         case kFieldTag:
@@ -84,12 +101,23 @@ MatchLine LineOfMatch(std::string_view fieldText, TextSpan span) {
 
 std::size_t EditorOffset(std::string_view fieldText, std::size_t offset) {
     offset = std::min(offset, fieldText.size());
-    std::size_t breaks = 0;
-    for (std::size_t i = fieldText.find("\r\n"); i != std::string_view::npos && i + 1 < offset;
-         i = fieldText.find("\r\n", i + 2)) {
-        ++breaks;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < offset;) {
+        std::uint32_t cp = 0;
+        if (fieldText.compare(i, 2, "\r\n") == 0 && i + 1 < offset) {
+            i += 2;
+        } else if (const std::size_t length =
+                       fieldText[i] == '&' ? ShownReferenceAt(fieldText.substr(i), cp) : 0) {
+            // A match that starts or ends inside a reference starts or ends at its character.
+            if (i + length > offset) break;
+            i += length;
+            if (cp > 0xFFFF) ++shown;  // two UTF-16 units in the editor
+        } else {
+            ++i;
+        }
+        ++shown;
     }
-    return offset - breaks;
+    return shown;
 }
 
 SiteSearch::SiteSearch(const SiteTree& tree, TextPattern& pattern, unsigned fields)

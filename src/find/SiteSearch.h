@@ -28,6 +28,16 @@ const char* FieldName(SearchField field);
 // Nothing, with the reason in `error`, for an empty list or an unknown name.
 std::optional<unsigned> ParseFieldList(std::string_view list, std::string& error);
 
+// A text to find ("pattern") or to put in ("replacement") as typed in UTF-8, for a search of
+// `fields`. Titles and body texts are HTML, where a character Windows-1252 lacks stands as its
+// numeric reference ("&#321;"): searched there alone, such a character becomes its reference,
+// as the editor stores it. A tag cannot hold one and a regular expression would take a
+// reference apart ("&#321;+" repeats the ";"), so with either it is refused as
+// SearchTextFromUtf8 refuses it, and the message says what would take it. A replacement is
+// never a regular expression: pass `regex` false for it.
+std::optional<std::string> SearchTextForFields(std::string_view utf8, std::string_view what,
+                                               unsigned fields, bool regex, std::string& error);
+
 // The text of one field of an item.
 std::string_view FieldText(const SiteItem& item, SearchField field);
 
@@ -46,7 +56,8 @@ struct MatchLine {
 };
 MatchLine LineOfMatch(std::string_view fieldText, TextSpan span);
 
-// Where `offset` of a field's text lies in an editor that shows each CR LF as one line break.
+// Where `offset` of a field's text lies in an editor that shows each CR LF as one line break
+// and each reference to a character Windows-1252 lacks as that character (Cp1252HtmlToUtf8).
 std::size_t EditorOffset(std::string_view fieldText, std::size_t offset);
 
 // A search that can go on a slice at a time, so that a window stays responsive while the

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace folio {
 namespace {
@@ -75,7 +77,13 @@ std::string Cp1252ToTerminalText(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::size_t* badOffset) {
+namespace {
+
+// Converts UTF-8 to Windows-1252, handing each character Windows-1252 cannot hold to
+// `outside(codePoint, out)`, which appends what stands for it or returns false to fail there.
+template <class Outside>
+std::optional<std::string> FromUtf8(std::string_view utf8, std::size_t* badOffset,
+                                    Outside outside) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
@@ -112,11 +120,109 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::size_t* badO
         // Overlong forms are malformed.
         static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
         if (cp < kMin[more]) return fail(start);
-        const auto byte = ByteOf(cp);
-        if (!byte) return fail(start);
-        out += static_cast<char>(*byte);
+        if (const auto byte = ByteOf(cp)) {
+            out += static_cast<char>(*byte);
+        } else if (!outside(cp, out)) {
+            return fail(start);
+        }
     }
     return out;
+}
+
+// The code point of a reference "&#N;" at the start of `text` written as AppendCharacterReference
+// writes it (decimal digits, no leading zero, at most U+10FFFF), and its length.
+std::optional<std::uint32_t> CanonicalReference(std::string_view text, std::size_t& length) {
+    if (text.size() < 4 || text[0] != '&' || text[1] != '#' || text[2] < '1' || text[2] > '9') {
+        return std::nullopt;
+    }
+    std::uint32_t cp = 0;
+    for (std::size_t i = 2; i < text.size() && i < 10; ++i) {
+        const char c = text[i];
+        if (c == ';') {
+            length = i + 1;
+            return cp;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        cp = cp * 10 + static_cast<std::uint32_t>(c - '0');
+        if (cp > 0x10FFFF) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void AppendCharacterReference(std::string& out, std::uint32_t codePoint) {
+    out += "&#";
+    out += std::to_string(codePoint);
+    out += ';';
+}
+
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::size_t* badOffset) {
+    return FromUtf8(utf8, badOffset, [](std::uint32_t, std::string&) { return false; });
+}
+
+std::optional<std::string> Utf8ToCp1252Html(std::string_view utf8, std::size_t* badOffset) {
+    return FromUtf8(utf8, badOffset, [](std::uint32_t cp, std::string& out) {
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+        AppendCharacterReference(out, cp);
+        return true;
+    });
+}
+
+bool ShownByReference(std::uint32_t cp) {
+    if (cp < 0xA0 || ByteOf(cp) || cp > 0x10FFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) return false;
+    switch (cp) {
+        case 0x2028:  // line separator
+        case 0x2029:  // paragraph separator
+        case 0x2060:  // word joiner
+        case 0xFEFF:  // zero width no-break space (byte order mark)
+        case 0xFFFC:  // object replacement character
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::size_t ShownReferenceAt(std::string_view text, std::uint32_t& codePoint) {
+    std::size_t length = 0;
+    const std::optional<std::uint32_t> cp = CanonicalReference(text, length);
+    if (!cp || !ShownByReference(*cp)) return 0;
+    codePoint = *cp;
+    return length;
+}
+
+std::string Cp1252HtmlToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        if (const std::size_t length = text[i] == '&' ? ShownReferenceAt(text.substr(i), cp) : 0) {
+            AppendUtf8(out, cp);
+            i += length;
+        } else {
+            AppendUtf8(out, CodePointOf(static_cast<unsigned char>(text[i++])));
+        }
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> FirstCharacterOutsideCp1252(std::string_view utf8) {
+    std::optional<std::uint32_t> first;
+    FromUtf8(utf8, nullptr, [&first](std::uint32_t cp, std::string&) {
+        first = cp;
+        return false;
+    });
+    return first;
+}
+
+std::string UnstorableCharacterMessage(std::uint32_t codePoint, std::string_view place) {
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(codePoint));
+    std::string message = "The character \"";
+    AppendCharacterReference(message, codePoint);
+    return message + "\" (" + number + ") cannot be stored in " + std::string(place) + ".";
 }
 
 unsigned char Cp1252ToLower(unsigned char c) {

@@ -22,6 +22,42 @@ std::string Cp1252ToTerminalText(std::string_view text);
 // `badOffset` (if given) receives the byte offset of the offending sequence in `utf8`.
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::size_t* badOffset = nullptr);
 
+// Appends the decimal numeric character reference of a code point: "&#321;".
+void AppendCharacterReference(std::string& out, std::uint32_t codePoint);
+
+// The same as Utf8ToCp1252 for a text the site keeps as HTML (a title, a body text): a character
+// Windows-1252 cannot hold becomes a decimal numeric character reference ("&#321;"; one for a
+// character beyond U+FFFF, "&#128512;"), which every browser shows as the character. Fails only
+// on malformed UTF-8 (a surrogate or a code point beyond U+10FFFF included).
+std::optional<std::string> Utf8ToCp1252Html(std::string_view utf8,
+                                            std::size_t* badOffset = nullptr);
+
+// Such a text as an editor shows it, in UTF-8: a reference written exactly as Utf8ToCp1252Html
+// writes it, to a character it shows (ShownByReference), becomes the character; every other
+// byte is converted as by Cp1252ToUtf8. Any other reference (to a Windows-1252 character, with
+// a leading zero, in hex) stays as it is written, so that Utf8ToCp1252Html of the result gives
+// back the same bytes: what was typed as a reference is stored as typed.
+std::string Cp1252HtmlToUtf8(std::string_view text);
+
+// The length of the reference at the start of `text` that Cp1252HtmlToUtf8 shows as a character,
+// which goes to `codePoint`; 0 when none starts there.
+std::size_t ShownReferenceAt(std::string_view text, std::uint32_t& codePoint);
+
+// Whether a reference to `codePoint` is shown as the character by Cp1252HtmlToUtf8: a
+// character Windows-1252 cannot hold that an editor keeps as it is (not a control character, a
+// surrogate, a noncharacter, a line or paragraph separator, a word joiner or the object
+// replacement character, which text widgets turn into something else or use themselves).
+bool ShownByReference(std::uint32_t codePoint);
+
+// The first character of `utf8` that Windows-1252 cannot hold, for the message of a field
+// where a reference cannot serve; nothing when there is none or the text is not UTF-8.
+std::optional<std::uint32_t> FirstCharacterOutsideCp1252(std::string_view utf8);
+
+// "The character "&#321;" (U+0141) cannot be stored in PLACE.", the message of a field that
+// refuses such a character, in Windows-1252: the character stands as its reference, which the
+// editor's message boxes show as the character.
+std::string UnstorableCharacterMessage(std::uint32_t codePoint, std::string_view place);
+
 // The code point of one Windows-1252 byte, and the byte of a code point (none for a code point
 // that Windows-1252 cannot hold).
 std::uint32_t Cp1252CodePoint(unsigned char byte);

@@ -12,7 +12,9 @@ MsgAnswer MessageBoxSink::Show(std::string_view text, std::string_view caption, 
     QMessageBox box(parent_);
     // A message without a caption of its own shows the program's name, as the system did.
     box.setWindowTitle(caption.empty() ? caption_ : ToQt(caption));
-    box.setText(ToQt(text));
+    // Messages quote the site's texts, which are HTML: a character they hold as a reference
+    // shows as itself, as in the editor's panes.
+    box.setText(ToQtHtml(text));
     switch (icon) {
         case MsgIcon::Information:
             box.setIcon(QMessageBox::Information);

@@ -239,7 +239,9 @@ class RecordReader {
         return true;
     }
 
-    bool String(od::value& value, std::string& out) {
+    // `html`: a character Windows-1252 cannot hold becomes a numeric character reference;
+    // otherwise it is refused.
+    bool String(od::value& value, std::string& out, bool html = false) {
         od::raw_json_string raw;
         if (const auto e = value.get_raw_json_string().get(raw)) {
             return e == simdjson::INCORRECT_TYPE ? WrongType(value, "expected a string")
@@ -248,7 +250,7 @@ class RecordReader {
         const std::size_t start = OffsetOf(raw.raw());
         // Decoded apart and then copied, so that the field's text takes just its length (decoding
         // into it grows it by doubling as the runs between escapes are added).
-        const json::StringResult r = json::DecodeCp1252(text_.substr(start), scratch_);
+        const json::StringResult r = json::DecodeCp1252(text_.substr(start), scratch_, html);
         if (r.status == json::StringResult::Syntax) {
             syntax_ = true;
             error_ = PathText() + ": parse error";
@@ -290,7 +292,7 @@ class RecordReader {
         std::int64_t number = 0;
         switch (f.kind) {
             case FieldKind::String:
-                return String(value, record.*f.str);
+                return String(value, record.*f.str, f.html);
             case FieldKind::Int:
                 if (!Integer(value, std::numeric_limits<std::int32_t>::min(),
                              std::numeric_limits<std::int32_t>::max(), reason, number)) {

@@ -121,7 +121,9 @@ std::size_t PlainRun(std::string_view t) {
 
 namespace {
 
-template <bool kCp1252>
+enum class Target { Utf8, Cp1252, Cp1252References };
+
+template <Target kTarget>
 StringResult Decode(std::string_view t, std::string* out) {
     StringResult r;
     auto fail = [&r](std::size_t at, const char* reason) {
@@ -202,16 +204,18 @@ StringResult Decode(std::string_view t, std::string* out) {
             if (length == 0) return fail(i, "ill-formed UTF-8 byte");
             i += length;
         }
-        if constexpr (kCp1252) {
-            const auto byte = Cp1252ByteOf(cp);
-            if (!byte) {
+        if constexpr (kTarget != Target::Utf8) {
+            if (const auto byte = Cp1252ByteOf(cp)) {
+                out->push_back(static_cast<char>(*byte));
+            } else if constexpr (kTarget == Target::Cp1252References) {
+                AppendCharacterReference(*out, cp);
+            } else {
                 r.status = StringResult::NotCp1252;
                 r.end = start;
                 r.codePoint = cp;
                 r.utf8Offset = utf8;
                 return r;
             }
-            out->push_back(static_cast<char>(*byte));
         } else if (out) {
             AppendUtf8(*out, cp);
         }
@@ -256,14 +260,15 @@ void AppendEscaped(std::string& out, unsigned char c) {
     }
 }
 
-StringResult DecodeCp1252(std::string_view text, std::string& out) {
+StringResult DecodeCp1252(std::string_view text, std::string& out, bool references) {
     out.clear();
-    return Decode<true>(text, &out);
+    return references ? Decode<Target::Cp1252References>(text, &out)
+                      : Decode<Target::Cp1252>(text, &out);
 }
 
 StringResult DecodeUtf8(std::string_view text, std::string* out) {
     if (out) out->clear();
-    return Decode<false>(text, out);
+    return Decode<Target::Utf8>(text, out);
 }
 
 }  // namespace folio::json

@@ -25,7 +25,9 @@ std::size_t PlainRun(std::string_view text);
 
 // Decodes the JSON string whose text starts at `text` (just after its opening quote), checking
 // its escapes and its UTF-8, into Windows-1252 in `out` (replaced). Offsets are from `text`.
-StringResult DecodeCp1252(std::string_view text, std::string& out);
+// `references`: a character Windows-1252 cannot hold becomes a numeric character reference
+// ("&#321;", as Utf8ToCp1252Html writes it) instead of failing with NotCp1252.
+StringResult DecodeCp1252(std::string_view text, std::string& out, bool references = false);
 // The same into UTF-8 (`out` may be null to check only); never NotCp1252.
 StringResult DecodeUtf8(std::string_view text, std::string* out);
 

@@ -46,28 +46,35 @@ struct Field {
     std::int32_t R::*num = nullptr;  // Int and Flag
     COLORREF R::*colour = nullptr;
     CustomColours R::*colours = nullptr;
+    // A String the pages show as HTML: a character Windows-1252 cannot hold may stand in it as
+    // a numeric character reference, which a JSON site's character becomes.
+    bool html = false;
 };
 
 namespace field {
 template <class R>
 constexpr Field<R> Str(const char* name, int place, std::string R::*p) {
-    return {name, FieldKind::String, place, p, nullptr, nullptr, nullptr};
+    return {name, FieldKind::String, place, p, nullptr, nullptr, nullptr, false};
+}
+template <class R>
+constexpr Field<R> Html(const char* name, int place, std::string R::*p) {
+    return {name, FieldKind::String, place, p, nullptr, nullptr, nullptr, true};
 }
 template <class R>
 constexpr Field<R> Int(const char* name, int place, std::int32_t R::*p) {
-    return {name, FieldKind::Int, place, nullptr, p, nullptr, nullptr};
+    return {name, FieldKind::Int, place, nullptr, p, nullptr, nullptr, false};
 }
 template <class R>
 constexpr Field<R> Flag(const char* name, int place, std::int32_t R::*p) {
-    return {name, FieldKind::Flag, place, nullptr, p, nullptr, nullptr};
+    return {name, FieldKind::Flag, place, nullptr, p, nullptr, nullptr, false};
 }
 template <class R>
 constexpr Field<R> Colour(const char* name, int place, COLORREF R::*p) {
-    return {name, FieldKind::Colour, place, nullptr, nullptr, p, nullptr};
+    return {name, FieldKind::Colour, place, nullptr, nullptr, p, nullptr, false};
 }
 template <class R>
 constexpr Field<R> Colours(const char* name, int place, CustomColours R::*p) {
-    return {name, FieldKind::Colours, place, nullptr, nullptr, nullptr, p};
+    return {name, FieldKind::Colours, place, nullptr, nullptr, nullptr, p, false};
 }
 }  // namespace field
 
@@ -100,9 +107,9 @@ inline constexpr std::array kPropertyFields = {
 // An object's own fields. In the JSON form an item holds "tag" before them, and "info" (the
 // display properties below) and "children" after them.
 inline constexpr std::array kNodeFields = {
-    field::Str("text", 2, &CNode::m_strText),
+    field::Html("text", 2, &CNode::m_strText),
     field::Int("type", 0, &CNode::m_nType),
-    field::Str("name", 1, &CNode::m_strName),
+    field::Html("name", 1, &CNode::m_strName),
     field::Int("textStyle", 3, &CNode::m_nTextStyle),
     field::Int("nameStyle", 4, &CNode::m_nNameStyle),
     field::Int("stamp", 5, &CNode::m_tStamp),

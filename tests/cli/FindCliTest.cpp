@@ -116,6 +116,63 @@ TEST_F(FindCli, ReplaceChangesOnlyTheMatchesAndSavesInPlace) {
     EXPECT_EQ(again.out, "Replaced 0 matches in 0 objects.\n");
 }
 
+// Titles and body texts are HTML, where a character Windows-1252 lacks is kept as its
+// reference: searched there alone, a pattern or a replacement with one means that reference. A
+// tag cannot hold one, and a regular expression would take a reference apart.
+TEST_F(FindCli, OtherCharactersStandAsReferencesInTitlesAndTexts) {
+    const std::string city = "\xC5\x81\xC3\xB3\x64\xC5\xBA";  // as the terminal gives it
+    const RunResult r =
+        Run({"replace", "site.json", "Chess Club", city + " Club", "--in", "titles,texts"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected = original_;
+    for (std::size_t at; (at = expected.find("Chess Club")) != std::string::npos;) {
+        expected.replace(at, 10, "&#321;\xC3\xB3\x64&#378; Club");
+    }
+    EXPECT_EQ(Slurp(Path("site.json")), expected);
+
+    const RunResult found = Run({"find", "site.json", city, "--in", "title"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("Index:title:1:"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("&#321;\xC3\xB3\x64&#378; Club"), std::string::npos) << found.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> refused = {
+        {{"find", "site.json", city}, "The pattern holds U+0141,"},
+        {{"find", "site.json", city, "--in", "tags"}, "in titles and texts alone, not in tags"},
+        {{"find", "site.json", city + "+", "--regex", "--in", "texts"},
+         "A plain text (not a regular expression) searched in titles and texts alone"},
+        {{"replace", "site.json", "Club", city}, "The replacement holds U+0141,"},
+    };
+    for (const Case& c : refused) {
+        const RunResult no = Run(c.args);
+        EXPECT_EQ(no.status, 2) << c.args.back();
+        EXPECT_NE(no.err.find(c.message), std::string::npos) << no.err;
+    }
+    EXPECT_EQ(Slurp(Path("site.json")), expected);
+}
+
+// A JSON site's tags and file names cannot hold such a character: the site is refused with the
+// file and the place named, its titles and texts keep it as a reference.
+TEST_F(FindCli, AJsonSiteKeepsOtherCharactersOnlyWhereReferencesServe) {
+    Write("titles.json", R"({"items": [{"tag": "Index", "name": "\u0141\u00f3d\u017a",
+      "text": "\ud83d\ude00"}]})");
+    EXPECT_EQ(Run({"convert", "titles.json", "titles.fol"}).status, 0);
+    EXPECT_EQ(Run({"convert", "titles.fol", "back.json"}).status, 0);
+    const nlohmann::json back = nlohmann::json::parse(Slurp(Path("back.json")));
+    EXPECT_EQ(back["items"][0]["name"], "&#321;\xC3\xB3\x64&#378;");
+    EXPECT_EQ(back["items"][0]["text"], "&#128512;");
+
+    Write("tags.json", R"({"items": [{"tag": "Index", "children": [{"tag": "\u0141odz"}]}]})");
+    const RunResult r = Run({"convert", "tags.json", "tags.fol"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("tags.json"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("items[0].children[0].tag: character U+0141"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("tags.fol")));
+}
+
 TEST_F(FindCli, ReplaceWritesAnotherFileAndKeepsTheTagRules) {
     // "news" -> "a b" is no tag; "juniors" -> "members" is the name of another page.
     const RunResult r = Run({"replace", "site.json", "^(news|juniors)$", "a b", "--regex", "--in",

@@ -131,6 +131,39 @@ TEST(DocPropertiesDialogTest, ANonIntegerStopsTheStoreAndKeepsTheDialogOpen) {
     EXPECT_EQ(record.m_strAuthor, "New author");
 }
 
+// A field that is not HTML has no reference to keep a character Windows-1252 lacks: OK refuses
+// it with a message naming it and the field stays selected; nothing stands in its place.
+TEST(DocPropertiesDialogTest, AFieldRefusesACharacterItCannotStoreByName) {
+    struct Case {
+        QString field;
+        bool picker;
+        std::string message;
+    } cases[] = {
+        {"Author", false, "The character \"&#321;\" (U+0141) cannot be stored in the author."},
+        {"Email", false,
+         "The character \"&#321;\" (U+0141) cannot be stored in an e-mail address."},
+        {"Image", true,
+         "Image: The character \"&#321;\" (U+0141) cannot be stored in a file name."},
+    };
+    for (const Case& c : cases) {
+        CDocProperties record;
+        DocPropertiesDialog dialog(record, kShare);
+        RecordingSink sink;
+        dialog.SetMessageSink(sink);
+        dialog.show();
+        QWidget* field = c.picker ? static_cast<QWidget*>(Named<QComboBox>(&dialog, c.field))
+                                  : Named<QLineEdit>(&dialog, c.field);
+        Type(field, QStringLiteral(u"\u0141odz"));
+        ButtonNamed(&dialog, "OK")->click();
+        EXPECT_EQ(sink.texts, std::vector<std::string>{c.message});
+        EXPECT_TRUE(dialog.isVisible()) << c.message;
+        const CDocProperties untouched;
+        EXPECT_EQ(record.m_strAuthor, untouched.m_strAuthor);
+        EXPECT_EQ(record.m_strEmail, untouched.m_strEmail);
+        EXPECT_EQ(record.m_strImage, untouched.m_strImage);
+    }
+}
+
 TEST(DocPropertiesDialogTest, TabGoesTopToBottomLeftColumnFirst) {
     CDocProperties record;
     DocPropertiesDialog dialog(record, kShare);
@@ -437,6 +470,13 @@ TEST(SmallDialogsTest, LinkAndImageDialogsStoreWhatWasTyped) {
     }
     EXPECT_EQ(link.m_strReference, "index.htm#myref");
     EXPECT_EQ(link.m_strDescription, "Caf\xE9");
+    {
+        // The description goes into a body text, which is HTML and keeps any letter.
+        LinkDialog dialog(link);
+        Type(Named<QLineEdit>(&dialog, "Description"), QStringLiteral(u"\u0141\u00F3d\u017A"));
+        ButtonNamed(&dialog, "OK")->click();
+    }
+    EXPECT_EQ(link.m_strDescription, "&#321;\xF3\x64&#378;");
     CImageDlg image;
     image.m_strFileName = "old.gif";
     {
@@ -546,6 +586,17 @@ TEST(GenerateDialogTest, BrowseChoosesTheDestinationAndAMissingOneIsMade) {
     dest->setText(QString::fromStdString((dir / "new" / "site").string()));
     EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Done);
     EXPECT_TRUE(fs::exists(dir / "new" / "site" / "index.htm"));
+
+    // A folder name has no references: a letter Windows-1252 lacks is refused by name.
+    dest->setText(QString::fromStdString((dir / "").string()) +
+                  QStringLiteral(u"\u0141\u00F3d\u017A"));
+    QString text;
+    AnswerNextMessageBox(QMessageBox::Ok, &text, &dialog);
+    EXPECT_EQ(dialog.OnDogenerte(), GenerateResult::Aborted);
+    EXPECT_EQ(text, QStringLiteral(
+                        u"The character \"\u0141\" (U+0141) cannot be stored in a folder name."));
+    EXPECT_EQ(settings.m_strDestDir, (dir / "new" / "site").string());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     fs::remove_all(dir);
 }
 

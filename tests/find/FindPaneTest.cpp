@@ -165,6 +165,30 @@ TEST_F(FindPaneTest, APatternThatCannotBeSearchedIsRefusedWithAMessage) {
     EXPECT_TRUE(Rows().empty());
 }
 
+// Titles and texts keep a letter Windows-1252 lacks as its reference; searched there alone, the
+// letter finds it, and the match shows selected as the letter.
+TEST_F(FindPaneTest, ALetterOutsideWindows1252IsFoundWhereItStandsAsAReference) {
+    Pane().show();
+    const QString city = QStringLiteral(u"\u0141\u00F3d\u017A");
+    window->Title().setFocus();
+    window->Title().moveCursor(QTextCursor::End);
+    window->Title().textCursor().insertText(QStringLiteral(" ") + city);
+    QString text;
+    AnswerNextMessageBox(QMessageBox::Ok, &text);
+    Search(city);
+    EXPECT_TRUE(text.contains("not in tags")) << text.toStdString();
+    EXPECT_TRUE(Rows().empty());
+
+    Box("Tags")->setChecked(false);
+    Search(city);
+    ASSERT_EQ(Rows().size(), 1u);
+    QTreeView* results = Pane().Results();
+    results->setFocus();
+    results->setCurrentIndex(results->model()->index(0, 0));
+    QTest::keyClick(results, Qt::Key_Return);
+    EXPECT_EQ(window->Title().textCursor().selectedText(), city);
+}
+
 TEST_F(FindPaneTest, ResultsArriveInSlicesAndANewSearchCancelsTheOldOne) {
     // A site of 50,000 objects: three slices.
     SiteTree tree;

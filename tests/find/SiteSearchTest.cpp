@@ -131,5 +131,16 @@ TEST(EditorOffset, CountsEachLineEndAsOneCharacter) {
     }
 }
 
+TEST(EditorOffset, CountsAShownReferenceAsItsCharacter) {
+    // Shown as "\u0141a\r\n&#65;b\U0001F600c": the reference to "A" stays as typed, and the emoji
+    // takes two places.
+    const std::string text = "&#321;a\r\n&#65;b&#128512;c";
+    const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+        {0, 0}, {3, 0}, {6, 1}, {7, 2}, {9, 3}, {14, 8}, {15, 9}, {24, 11}, {25, 12}};
+    for (const auto& [offset, expected] : cases) {
+        EXPECT_EQ(EditorOffset(text, offset), expected) << offset;
+    }
+}
+
 }  // namespace
 }  // namespace folio

@@ -56,19 +56,81 @@ TEST(CodePage, RefusesWhatWindows1252CannotHoldAndMalformedUtf8) {
         const char* what;
         std::string utf8;
         std::size_t offset;
+        bool malformed;  // refused as HTML text too, where the others become references
     } cases[] = {
-        {"a CJK letter", "ab\xE4\xB8\xAD", 2},
-        {"a C1 control Windows-1252 uses for a letter", "\xC2\x80", 0},
-        {"an emoji", "x\xF0\x9F\x98\x80", 1},
-        {"a lone continuation byte", "ok\x80", 2},
-        {"a truncated sequence", "\xC3", 0},
-        {"an overlong slash", "\xC0\xAF", 0},
+        {"a CJK letter", "ab\xE4\xB8\xAD", 2, false},
+        {"a C1 control Windows-1252 uses for a letter", "\xC2\x80", 0, false},
+        {"an emoji", "x\xF0\x9F\x98\x80", 1, false},
+        {"a lone continuation byte", "ok\x80", 2, true},
+        {"a truncated sequence", "\xC3", 0, true},
+        {"an overlong slash", "\xC0\xAF", 0, true},
+        {"a surrogate", "a\xED\xA0\x80", 1, true},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0, true},
     };
     for (const Case& c : cases) {
         std::size_t at = 99;
         EXPECT_FALSE(Utf8ToCp1252(c.utf8, &at).has_value()) << c.what;
         EXPECT_EQ(at, c.offset) << c.what;
+        std::size_t htmlAt = 99;
+        EXPECT_EQ(Utf8ToCp1252Html(c.utf8, &htmlAt).has_value(), !c.malformed) << c.what;
+        if (c.malformed) {
+            EXPECT_EQ(htmlAt, c.offset) << c.what;
+        }
     }
+}
+
+TEST(CodePage, HtmlTextKeepsOtherCharactersAsReferences) {
+    struct Case {
+        const char* what;
+        std::string utf8;
+        std::string cp1252;
+    } cases[] = {
+        {"Windows-1252 letters stay bytes", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\xE9t\xE9 \x80"},
+        {"Polish letters", "\xC5\x81\xC3\xB3\x64\xC5\xBA", "&#321;\xF3\x64&#378;"},
+        {"Greek", "\xCE\x95\xCE\xBB", "&#917;&#955;"},
+        {"an emoji is one reference, not two surrogates", "x\xF0\x9F\x98\x80", "x&#128512;"},
+        {"the last code point", "\xF4\x8F\xBF\xBF", "&#1114111;"},
+        {"a C1 control Windows-1252 uses for a letter", "\xC2\x80", "&#128;"},
+        {"a typed reference stays as typed", "&#321; &amp;", "&#321; &amp;"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8ToCp1252Html(c.utf8).value_or("(failed)"), c.cp1252) << c.what;
+    }
+}
+
+// What an editor shows of a stored text, and that storing what it shows gives back the bytes.
+TEST(CodePage, ShownHtmlTextStoresBackAsItWas) {
+    struct Case {
+        const char* what;
+        std::string cp1252;
+        std::string shown;
+    } cases[] = {
+        {"references to other characters show as them", "&#321;\xF3\x64&#378;",
+         "\xC5\x81\xC3\xB3\x64\xC5\xBA"},
+        {"beyond U+FFFF", "&#128512;!", "\xF0\x9F\x98\x80!"},
+        {"a reference to a Windows-1252 character stays", "&#65;&#233;", "&#65;&#233;"},
+        {"other spellings stay", "&#0321; &#x141; &#321 &#;", "&#0321; &#x141; &#321 &#;"},
+        {"a named entity stays", "&amp;&nbsp;", "&amp;&nbsp;"},
+        {"too large", "&#1114112; &#99999999999;", "&#1114112; &#99999999999;"},
+        {"characters a text widget changes stay", "&#8232;&#8233;&#8288;&#65279;&#65534;&#128;",
+         "&#8232;&#8233;&#8288;&#65279;&#65534;&#128;"},
+        {"a surrogate stays", "&#55296;", "&#55296;"},
+        {"a cut reference at the end", "a&#32", "a&#32"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Cp1252HtmlToUtf8(c.cp1252), c.shown) << c.what;
+        EXPECT_EQ(Utf8ToCp1252Html(Cp1252HtmlToUtf8(c.cp1252)).value_or("(failed)"), c.cp1252)
+            << c.what;
+    }
+}
+
+TEST(CodePage, FieldsWithoutReferencesNameTheCharacter) {
+    EXPECT_EQ(FirstCharacterOutsideCp1252("caf\xC3\xA9 \xC5\x81\xCE\x95"), 0x141u);
+    EXPECT_EQ(FirstCharacterOutsideCp1252("caf\xC3\xA9"), std::nullopt);
+    EXPECT_EQ(UnstorableCharacterMessage(0x141, "a tag"),
+              "The character \"&#321;\" (U+0141) cannot be stored in a tag.");
+    EXPECT_EQ(Cp1252HtmlToUtf8(UnstorableCharacterMessage(0x1F600, "a file name")),
+              "The character \"\xF0\x9F\x98\x80\" (U+1F600) cannot be stored in a file name.");
 }
 
 TEST(CodePage, CompareNoCase) {

@@ -281,12 +281,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{R"({"items":[{"my key":1}]})", R"(items[0]["my key"]: unknown member)"},
         BadJson{R"({"items":[{"tag":"a","tag":"b"}]})", "items[0].tag: member given twice"},
         // Text that Windows-1252 cannot hold.
-        BadJson{"{\"items\":[{\"name\":\"\xE4\xB8\xAD\"}]}",
-                "items[0].name: character U+4E2D cannot be held in Windows-1252 (at byte 0 of "
+        BadJson{"{\"items\":[{\"tag\":\"\xE4\xB8\xAD\"}]}",
+                "items[0].tag: character U+4E2D cannot be held in Windows-1252 (at byte 0 of "
                 "the string)"},
         BadJson{R"({"generate":{"destDir":"C:\\\ud83d\ude00"}})",
                 "generate.destDir: character U+1F600 cannot be held in Windows-1252 (at byte 3 "
                 "of the string)"}));
+
+// Titles and body texts are HTML: a character Windows-1252 lacks is kept as its reference, and
+// the site is written back with the reference. Tags and file names have no such way and refuse it.
+TEST(SiteJsonText, TitlesAndTextsKeepOtherCharactersAsReferences) {
+    struct Case {
+        std::string value;  // the JSON string's text between its quotes
+        std::string stored;
+    } cases[] = {
+        {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "&#321;\xF3\x64&#378;"},
+        {"\\u0141\\u00f3d\\u017a", "&#321;\xF3\x64&#378;"},
+        {"smile \xF0\x9F\x98\x80", "smile &#128512;"},
+        {"smile \\ud83d\\ude00", "smile &#128512;"},
+        {"typed &#321; stays", "typed &#321; stays"},
+    };
+    for (const Case& c : cases) {
+        for (const char* member : {"name", "text"}) {
+            const SiteContents site = FromJson(std::string(R"({"items":[{"tag":"Index",")") +
+                                               member + "\":\"" + c.value + "\"}]}");
+            const CNode& node = *site.tree.Root()->Node();
+            EXPECT_EQ(std::string(member) == "name" ? node.m_strName : node.m_strText, c.stored)
+                << member << " " << c.value;
+            const SiteContents again = FromJson(ToJson(site));
+            EXPECT_EQ(again.tree.Root()->Node()->m_strName, node.m_strName);
+            EXPECT_EQ(again.tree.Root()->Node()->m_strText, node.m_strText);
+        }
+    }
+    for (const char* json : {
+             R"({"items":[{"tag":"\u0141odz"}]})",
+             R"({"items":[{"tag":"Index","info":{"icon":"\u0141.gif"}}]})",
+             R"({"properties":{"author":"\u0141"},"items":[{"tag":"Index"}]})",
+         }) {
+        EXPECT_NE(JsonError(json).find(": character U+0141 cannot be held in Windows-1252"),
+                  std::string::npos)
+            << json;
+    }
+}
 
 TEST(SiteJsonMalformed, NamesThePathAndTheLine) {
     struct Case {
