@@ -15,6 +15,7 @@
 #include "generator/GenFiles.h"
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
+#include "platform/CountText.h"
 #include "site/Clock.h"
 
 namespace folio::cli {
@@ -80,16 +81,19 @@ int RunGenerate(const GenerateOptions& options) {
     std::fflush(stdout);
     const bool failures = stats.pagesFailed > 0 || stats.picturesFailed > 0;
     if (!options.quiet) {
-        std::fprintf(stderr,
-                     "%s%d pages written, %d pages unchanged, %d pictures copied, %d "
-                     "pictures unchanged",
-                     options.dryRun ? "Would be: " : "", stats.pagesWritten, stats.pagesUnchanged,
-                     stats.picturesCopied, stats.picturesUnchanged);
+        auto count = [](int n, const char* one, const char* many) {
+            return CountText(static_cast<std::size_t>(n), one, many);
+        };
+        std::string summary = options.dryRun ? "Would be: " : "";
+        summary += count(stats.pagesWritten, "page", "pages") + " written, " +
+                   count(stats.pagesUnchanged, "page", "pages") + " unchanged, " +
+                   count(stats.picturesCopied, "picture", "pictures") + " copied, " +
+                   count(stats.picturesUnchanged, "picture", "pictures") + " unchanged";
         if (failures) {
-            std::fprintf(stderr, ", %d pages not written, %d pictures not written",
-                         stats.pagesFailed, stats.picturesFailed);
+            summary += ", " + count(stats.pagesFailed, "page", "pages") + " not written, " +
+                       count(stats.picturesFailed, "picture", "pictures") + " not written";
         }
-        std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s\n", summary.c_str());
     }
     // A file that could not be written fails the run, as an aborted one does; a picture that is
     // missing from the resources does not (its log line says so).

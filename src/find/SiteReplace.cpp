@@ -21,10 +21,6 @@ std::string BadTagReason(const std::string& tag) {
 
 }  // namespace
 
-std::string CountText(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string MatchCountText(std::size_t matches, std::size_t objects) {
     return CountText(matches, "match", "matches") + " in " +
            CountText(objects, "object", "objects");

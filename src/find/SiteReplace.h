@@ -11,6 +11,7 @@
 
 #include "find/SiteSearch.h"
 #include "find/TextPattern.h"
+#include "platform/CountText.h"
 #include "site/Commands.h"
 #include "site/SiteTree.h"
 
@@ -49,8 +50,6 @@ void ApplyReplacePlan(SiteTree& tree, const ReplacePlan& plan);
 // "Replace in N objects" (MakeReplaceCommand), which Undo takes back whole.
 std::vector<ObjectEdit> ReplaceEdits(const ReplacePlan& plan);
 
-// "1 match", "3 matches": a count with the word that fits it.
-std::string CountText(std::size_t n, const char* one, const char* many);
 // "3 matches in 2 objects", the counts written out.
 std::string MatchCountText(std::size_t matches, std::size_t objects);
 
