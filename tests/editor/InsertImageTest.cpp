@@ -71,7 +71,11 @@ class InsertImageTest : public ::testing::Test {
                     [&](QWidget* w) {
                         auto* picker = qobject_cast<QFileDialog*>(w);
                         ASSERT_NE(picker, nullptr) << w->metaObject()->className();
-                        picker->selectFile(QString::fromStdString(chosen.string()));
+                        // The whole path typed as the file name: the picker takes it without
+                        // waiting for its listing of the folder.
+                        auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                        ASSERT_NE(name, nullptr);
+                        name->setText(QString::fromStdString(chosen.string()));
                         static_cast<QDialog*>(picker)->accept();  // as its Open button
                         if (picker->isVisible()) {
                             ADD_FAILURE() << "the picker did not take " << chosen;
