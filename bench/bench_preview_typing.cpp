@@ -4,10 +4,12 @@
 //   bench_preview_typing [MB [LINE [hidden]]]
 //
 // makes a site whose second page has a body of MB megabytes (20 by default) in lines of about
-// LINE characters (80 by default; the editor shows a longer line as blocks of 1,024), opens it
-// in the editor's window with the preview shown, then types ten letters at the start of the
+// LINE characters (80 by default; the editor shows a line over 32,768 as blocks of 1,024), opens
+// it in the editor's window with the preview shown, then types ten letters at the start of the
 // body, each followed by a second of the event loop, in which the preview follows the typing
-// (300 ms after it). Prints the time until the preview first showed the page, then for the
+// (300 ms after it). Prints the time the body took to show (2 MB of one line, "2 2097152", is
+// the text whose open the blocks keep quick; "2 32000" shows lines as long as are shown whole),
+// the time until the preview first showed the page, then for the
 // median and the slowest key: its own time, its processor time (which a busy machine does not
 // inflate), and the longest the event loop was held in the second after it (the largest gap
 // between the ticks of a 5 ms timer, less the 5 ms). With "hidden" the preview stays hidden:
@@ -106,11 +108,14 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
     folio::SiteItem* big = window.Document().Tree().Root()->FirstChild();
-    window.Document().SelectItem(big);
-    QApplication::processEvents();
-
     QElapsedTimer clock;
     clock.start();
+    window.Document().SelectItem(big);
+    QApplication::processEvents();
+    std::printf("body shown after %lld ms, %d blocks\n", clock.elapsed(),
+                window.Body().document()->blockCount());
+
+    clock.restart();
     if (!(argc > 3 && std::strcmp(argv[3], "hidden") == 0)) {
         QSignalSpy shown(&window.Preview(), &folio::PreviewPane::PageShown);
         window.PreviewDock().toggleViewAction()->trigger();

@@ -17,6 +17,7 @@
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
 #include "platform/Host.h"
+#include "platform/CountText.h"
 #include "site/Clock.h"
 
 namespace folio::cli {
@@ -86,17 +87,20 @@ int RunGenerate(const GenerateOptions& options) {
         stats, files.ResourceDir().empty() ? std::string("the current directory")
                                            : os::TextOfName(files.ResourceDir()));
     if (!options.quiet) {
-        std::fprintf(stderr,
-                     "%s%d pages written, %d pages unchanged, %d pictures copied, %d "
-                     "pictures unchanged",
-                     options.dryRun ? "Would be: " : "", stats.pagesWritten, stats.pagesUnchanged,
-                     stats.picturesCopied, stats.picturesUnchanged);
+        auto count = [](int n, const char* one, const char* many) {
+            return CountText(static_cast<std::size_t>(n), one, many);
+        };
+        std::string summary = options.dryRun ? "Would be: " : "";
+        summary += count(stats.pagesWritten, "page", "pages") + " written, " +
+                   count(stats.pagesUnchanged, "page", "pages") + " unchanged, " +
+                   count(stats.picturesCopied, "picture", "pictures") + " copied, " +
+                   count(stats.picturesUnchanged, "picture", "pictures") + " unchanged";
         if (failures) {
-            std::fprintf(stderr, ", %d pages not written, %d pictures not written",
-                         stats.pagesFailed, stats.picturesFailed);
+            summary += ", " + count(stats.pagesFailed, "page", "pages") + " not written, " +
+                       count(stats.picturesFailed, "picture", "pictures") + " not written";
         }
-        if (!unread.empty()) std::fprintf(stderr, "; %s", unread.c_str());
-        std::fputc('\n', stderr);
+        if (!unread.empty()) summary += "; " + unread;
+        std::fprintf(stderr, "%s\n", summary.c_str());
     }
     // A file that could not be written fails the run, as an aborted one does, and so does a
     // template that could not be read: the pages are not the site's. A picture that is missing

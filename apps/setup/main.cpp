@@ -10,6 +10,7 @@
 #include "common/EmulatedSystem.h"
 #include "common/ProgramStart.h"
 #include "common/StderrMessages.h"
+#include "platform/CountText.h"
 #include "platform/Host.h"
 #include "qt/Display.h"
 
@@ -56,8 +57,9 @@ int main(int argc, char** argv) {
     setup::SetupRun run(*opened.sys, sink);
     const bool complete = run.Run(*choices) == setup::InstallOutcome::Complete;
     if (run.FailedFiles() > 0) {
-        std::cerr << run.FailedFiles() << " of " << run.FileCount()
-                  << " files could not be installed.\n";
+        std::cerr << run.FailedFiles() << " of "
+                  << CountText(static_cast<std::size_t>(run.FileCount()), "file", "files")
+                  << " could not be installed.\n";
         return 1;
     }
     return complete ? 0 : 1;

@@ -5,6 +5,8 @@
 
 #include "check/CheckHelpers.h"
 #include "check/SiteReferences.h"
+#include "generator/PictureFiles.h"
+#include "platform/CodePage.h"
 #include "site/ResourceNames.h"
 
 namespace folio {
@@ -49,8 +51,13 @@ void AppendNameValues(std::string_view text, std::vector<std::string_view>& out)
 }  // namespace
 
 ExpansionCheck::ExpansionCheck(const CDocProperties& properties, const GenFiles& files,
-                               const PageGenerator& gen, std::vector<CheckFinding>& findings)
-    : properties_(properties), files_(files), gen_(gen), findings_(findings) {}
+                               const PageGenerator& gen, const std::string& accessibleSetting,
+                               std::vector<CheckFinding>& findings)
+    : properties_(properties),
+      files_(files),
+      gen_(gen),
+      accessibleSetting_(accessibleSetting),
+      findings_(findings) {}
 
 const CheckedTemplate* ExpansionCheck::Template(const std::string& fileName) {
     auto it = templates_.find(fileName);
@@ -68,6 +75,11 @@ const CheckedTemplate* ExpansionCheck::Template(const std::string& fileName) {
                 for (const std::string_view n : names) {
                     t->anchors.emplace(DecodeCharacterReferences(n));
                 }
+                ForEachPictureName(step.text, [&](std::string_view src) {
+                    if (std::optional<std::string> path = ResourcePictureOf(src)) {
+                        t->pictures.push_back(std::move(*path));
+                    }
+                });
             }
         }
         it = templates_.emplace(fileName, std::move(t)).first;
@@ -104,6 +116,12 @@ void ExpansionCheck::Expand(const SiteItem* item, int level, int depth) {
                 fileName + "\" and leaves the object's text out");
         return;
     }
+    for (const std::string& path : t->pictures) LookForNamed(path, item, "its template");
+    ForEachPictureName(node->m_strText, [&](std::string_view src) {
+        if (const std::optional<std::string> path = ResourcePictureOf(src)) {
+            LookForNamed(*path, item, "its body text");
+        }
+    });
     bool childrenDone = false;
     const std::vector<TemplateStep>& steps = t->followed;
     for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -210,6 +228,22 @@ void ExpansionCheck::LookFor(const std::string& path, const SiteItem* item) {
             path + " for read.\"");
 }
 
+void ExpansionCheck::LookForNamed(const std::string& path, const SiteItem* item,
+                                  const char* namedIn) {
+    // A name the resource name rule refuses is never looked up; the page names it as it stands.
+    if (FindResourceNameFault(path) != ResourceNameFault::None) return;
+    // The names of one file in any case are one picture: they are found alike.
+    std::string folded = path;
+    for (char& c : folded) c = static_cast<char>(Cp1252ToLower(static_cast<unsigned char>(c)));
+    if (!namedLooked_.insert(std::move(folded)).second) return;
+    const std::optional<std::filesystem::path> found = files_.FindForRead(path);
+    std::error_code ec;
+    if (found && std::filesystem::is_regular_file(*found, ec)) return;
+    Add(item, CheckKind::MissingPicture,
+        path + " is not in the resource folder (looked up without regard to case); " + namedIn +
+            " shows it, but generation has no such picture to copy, so the page shows none");
+}
+
 bool ExpansionCheck::Refused(const SiteItem* item, const char* what, const std::string& path,
                              std::string_view before, std::string_view after) {
     const ResourceNameFault fault = FindResourceNameFault(path);
@@ -229,15 +263,16 @@ void ExpansionCheck::MissingAlt(const SiteItem* item, const CNode& node, int ind
         Add(item, CheckKind::MissingAlt,
             "the picture " + p.path +
                 " gets an empty ALT text, as the object's title is empty; "
-                "generate with --accessible or give the object a title");
+                "generate with " +
+                accessibleSetting_ + " or give the object a title");
         return;
     }
     if (index != MACRO_LINE && index != MACRO_BULLET) return;
-    // The same picture once: --accessible mends them all.
+    // The same picture once: the accessible setting mends them all.
     if (!altReported_.insert(std::to_string(index) + p.path).second) return;
     Add(item, CheckKind::MissingAlt,
         std::string(index == MACRO_LINE ? "the line image " : "the link bullet ") + p.path +
-            " gets no ALT text; generate with --accessible to give it an empty one");
+            " gets no ALT text; generate with " + accessibleSetting_ + " to give it an empty one");
 }
 
 }  // namespace folio

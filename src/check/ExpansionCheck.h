@@ -24,6 +24,8 @@ struct CheckedTemplate {
     // of the picture macros. A conditional's skipTo is an index into this list.
     std::vector<TemplateStep> followed;
     std::unordered_set<std::string> anchors;
+    // The resource pictures its literal text names (<IMG SRC="logo.gif">, BACKGROUND=...).
+    std::vector<std::string> pictures;
 };
 
 // An image map as the check uses it: the picture generation shows for it, and its skipped lines
@@ -36,14 +38,19 @@ struct CheckedMap {
 class ExpansionCheck {
   public:
     // Findings are added to `findings`, in the order the expansion meets them.
+    // `accessibleSetting` names the setting that mends a missing ALT text ("--accessible").
     ExpansionCheck(const CDocProperties& properties, const GenFiles& files,
-                   const PageGenerator& gen, std::vector<CheckFinding>& findings);
+                   const PageGenerator& gen, const std::string& accessibleSetting,
+                   std::vector<CheckFinding>& findings);
 
     // One object's expansion, as CreateNode runs it: its template, the steps a conditional
     // keeps, the pictures the assignments show, and the children that LINKS renders.
     void Expand(const SiteItem* item, int level, int depth);
     // A picture the run puts on its copy list: looked for once, as the copy step looks for it.
     void LookFor(const std::string& path, const SiteItem* item);
+    // A picture that a body text or a template names by its file name: looked for once in the
+    // resource pictures folder, which is where generation copies it from.
+    void LookForNamed(const std::string& path, const SiteItem* item, const char* namedIn);
     // The template of that name, compiled once; null when the resource folder has none.
     const CheckedTemplate* Template(const std::string& fileName);
 
@@ -63,10 +70,12 @@ class ExpansionCheck {
     const CDocProperties& properties_;
     const GenFiles& files_;
     const PageGenerator& gen_;
+    const std::string& accessibleSetting_;
     std::vector<CheckFinding>& findings_;
     std::unordered_map<std::string, std::optional<CheckedTemplate>> templates_;
     std::unordered_map<std::string, std::optional<CheckedMap>> maps_;
-    std::unordered_set<std::string> looked_;  // pictures looked for
+    std::unordered_set<std::string> looked_;       // pictures looked for
+    std::unordered_set<std::string> namedLooked_;  // ... by a name, lowercased
     std::array<std::string, 8> recentlyLooked_;
     std::size_t recentNext_ = 0;
     // The template of the last object of each kind, by its template name.

@@ -452,7 +452,7 @@ class SiteChecker {
     };
 
     std::vector<CheckFinding> findings_;
-    ExpansionCheck expansion_{properties_, files_, gen_, findings_};
+    ExpansionCheck expansion_{properties_, files_, gen_, options_.accessibleSetting, findings_};
     std::vector<PageInfo> pages_;                                   // in tree order
     std::unordered_map<std::string, std::size_t> pageFiles_;        // file name -> first page
     std::unordered_map<std::string, const SiteItem*> foldedPages_;  // PageFileNameKey -> page

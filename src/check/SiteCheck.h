@@ -29,6 +29,9 @@ struct CheckOptions {
     // machine.
     bool external = false;
     ExternalOptions externalOptions;
+    // How the front end names the setting that gives every picture a text alternative, for the
+    // findings that suggest it: "generate with " and this.
+    std::string accessibleSetting = "--accessible";
 };
 
 // Checks a site whose banners have not been expired at load (a site loaded with the earliest

@@ -4,7 +4,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "editor/GenerateDialog.h"
 #include "generator/GenFiles.h"
+#include "platform/CountText.h"
 #include "qt/QtText.h"
 
 namespace folio {
@@ -62,6 +64,7 @@ void CheckPane::RunCheck() {
     options.html = document_.GenerateSettings().m_nFileType == 1;
     options.destination = document_.GenerateSettings().m_strDestDir;
     options.now = clock_.Now();
+    options.accessibleSetting = std::string("the setting \"") + kAccessibleSettingText + "\"";
     const GenFiles files(resources_);
     const std::vector<CheckFinding> findings =
         CheckSite(document_.Tree(), document_.Properties(), files, options);
@@ -79,7 +82,7 @@ void CheckPane::RunCheck() {
                                          QString::fromLatin1(CheckKindName(f.kind)), ToQt(f.path),
                                          ToQt(f.message)});
         row->setIcon(kLevelColumn, isError ? error : warning);
-        row->setToolTip(kMessageColumn, ToQt(f.message));
+        row->setToolTip(kMessageColumn, WrappedToolTip(ToQt(f.message)));
         rows.push_back(row);
         items_.push_back(f.item);
     }
@@ -87,7 +90,7 @@ void CheckPane::RunCheck() {
     if (!rows.isEmpty()) list_->setCurrentItem(rows.front());
     const int warnings = static_cast<int>(findings.size()) - errors;
     auto count = [](int n, const char* one, const char* many) {
-        return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+        return ToQt(CountText(static_cast<std::size_t>(n), one, many));
     };
     status_->setText(findings.empty()
                          ? QStringLiteral("No findings: generation will lose nothing.")

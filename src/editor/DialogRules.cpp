@@ -79,10 +79,15 @@ std::string LinkTag(std::string_view reference, std::string_view description) {
     return "<A HREF=\"" + AttributeValue(reference) + "\">" + std::string(description) + "</A>";
 }
 
-std::string ImageTag(std::string_view fileName, std::string_view altText) {
-    std::string tag = "<IMG SRC=\"" + AttributeValue(fileName) + "\"";
-    if (!altText.empty()) tag += " ALT=\"" + AttributeValue(altText) + "\"";
-    return tag + "></IMG>";
+std::string ImageTag(std::string_view fileName, std::string_view altText,
+                     std::optional<PictureSize> size) {
+    std::string tag =
+        "<IMG SRC=\"" + AttributeValue(fileName) + "\" ALT=\"" + AttributeValue(altText) + "\"";
+    if (size) {
+        tag += " WIDTH=\"" + std::to_string(size->width) + "\" HEIGHT=\"" +
+               std::to_string(size->height) + "\"";
+    }
+    return tag + ">";
 }
 
 void SortComboEntries(std::vector<std::string>& entries) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/PictureFiles.h"
+
 namespace folio {
 
 // The combo-string exchange: the index of the first entry that begins with `stored` without
@@ -44,8 +46,11 @@ inline bool RadioEnabled(int allowed, int index) { return ((allowed >> index) & 
 // The tags the "Insert Link" and "Insert Image" commands put into the body text. The address,
 // the file name and the alternative text are attribute values: "&", "\"" and "<" in them are
 // written as entities, so that a query string ("a.cgi?x=1&y=2") stays one valid attribute.
+// The image tag is valid HTML 4.01: it always has an ALT, and no end tag; its size is written
+// when it is known.
 std::string LinkTag(std::string_view reference, std::string_view description);
-std::string ImageTag(std::string_view fileName, std::string_view altText);
+std::string ImageTag(std::string_view fileName, std::string_view altText,
+                     std::optional<PictureSize> size = std::nullopt);
 
 // Combos list their entries sorted without regard to case; equal names keep their order.
 void SortComboEntries(std::vector<std::string>& entries);

@@ -57,13 +57,16 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
     grid->addWidget(Label(QStringLiteral("Re&place with:"), replacement_), 1, 0);
     grid->addWidget(replacement_, 1, 1);
     grid->addWidget(replaceAll_, 1, 2);
+    // The options and the fields share a row, and the results need no more than a few rows of
+    // room: the pane then leaves the editors and the status bar room on a small screen.
     auto* options = new QHBoxLayout;
     for (QCheckBox* box : {matchCase_, wholeWords_, regex_}) options->addWidget(box);
-    options->addStretch();
     auto* fields = new QGroupBox(QStringLiteral("Search in"));
     auto* fieldsLayout = new QHBoxLayout(fields);
+    fieldsLayout->setContentsMargins(4, 0, 4, 0);
     for (QCheckBox* box : {titles_, texts_, tags_}) fieldsLayout->addWidget(box);
-    fieldsLayout->addStretch();
+    options->addWidget(fields);
+    options->addStretch();
 
     model_ = new FindResultsModel(this);
     results_ = new QTreeView;
@@ -75,6 +78,8 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
     results_->header()->setStretchLastSection(true);
     results_->setColumnWidth(kObjectColumn, 160);
     results_->setColumnWidth(kFieldColumn, 50);
+    results_->setMinimumHeight(results_->header()->sizeHint().height() +
+                               3 * results_->fontMetrics().height());
     status_ = new QLabel;
     results_->setAccessibleName(QStringLiteral("Results"));
     // No fixed name: a screen reader hears the status line's own text.
@@ -82,7 +87,6 @@ FindPane::FindPane(CFolio32Doc& document, FindPaneHost& host, MessageSink& messa
     auto* layout = new QVBoxLayout(body);
     layout->addLayout(grid);
     layout->addLayout(options);
-    layout->addWidget(fields);
     layout->addWidget(results_, 1);
     layout->addWidget(status_);
     setWidget(body);

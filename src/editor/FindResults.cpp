@@ -11,9 +11,10 @@ namespace folio {
 
 namespace {
 
-// How much of a long line a row shows around its match.
+// How much of a long line a row shows around its match: some context before it, and more
+// after it than a window is wide, so that only the window's edge cuts what a row shows.
 constexpr std::size_t kContextBefore = 40;
-constexpr std::size_t kShownLength = 200;
+constexpr std::size_t kShownLength = 2000;
 
 }  // namespace
 
@@ -36,14 +37,18 @@ QVariant FindResultsModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     const SiteMatch& m = row.match;
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        QString text;
         switch (index.column()) {
             case kObjectColumn:
-                return ToQt(TagPath(m.item));
+                text = ToQt(TagPath(m.item));
+                break;
             case kFieldColumn:
-                return QString::fromLatin1(FieldName(m.field));
+                text = QString::fromLatin1(FieldName(m.field));
+                break;
             default:
-                return row.note.isEmpty() ? ShownLine(m).first : row.note;
+                text = row.note.isEmpty() ? ShownLine(m).first : row.note;
         }
+        return role == Qt::ToolTipRole ? WrappedToolTip(text) : text;
     }
     if (role == kMarkRole && index.column() == kLineColumn && row.note.isEmpty()) {
         return ShownLine(m).second;
@@ -115,12 +120,16 @@ void MarkedLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setClipRect(r);
     int x = r.left();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && x <= r.right(); ++i) {
         QFont font = opt.font;
         font.setBold(i == 1);
         painter->setFont(font);
         const QFontMetrics metrics(font);
-        const int width = metrics.horizontalAdvance(parts[i]);
+        // What reaches past the column's edge ends in an ellipsis there, as the other columns do.
+        const QString shown = metrics.horizontalAdvance(parts[i]) > r.right() + 1 - x
+                                  ? metrics.elidedText(parts[i], Qt::ElideRight, r.right() + 1 - x)
+                                  : parts[i];
+        const int width = metrics.horizontalAdvance(shown);
         const QRect part(x, r.top(), width, r.height());
         if (i == 1 && !selected) {
             painter->fillRect(part, opt.palette.brush(QPalette::Highlight));
@@ -129,7 +138,7 @@ void MarkedLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->setPen(
                 opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         }
-        painter->drawText(part, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, parts[i]);
+        painter->drawText(part, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
         x += width;
     }
     painter->restore();

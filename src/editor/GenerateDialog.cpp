@@ -96,8 +96,7 @@ GenerateDialog::GenerateDialog(CGenerateDlg& settings, const SiteTree& tree,
     clear_ = new QCheckBox(QStringLiteral("Clear destination directory"), this);
     clear_->setAccessibleName(clear_->text());
     clear_->setEnabled(false);
-    accessible_ = new QCheckBox(
-        QStringLiteral("Give every picture a text alternative and leave out empty lists"), this);
+    accessible_ = new QCheckBox(QString::fromLatin1(kAccessibleSettingText), this);
     accessible_->setAccessibleName(accessible_->text());
     accessible_->setToolTip(QStringLiteral(
         "Pages that validate as HTML 4.01: decoration pictures get an empty ALT, icons their "

@@ -17,6 +17,10 @@
 
 namespace folio {
 
+// The setting of the dialog that the check's findings about missing ALT texts suggest.
+inline constexpr const char* kAccessibleSettingText =
+    "Give every picture a text alternative and leave out empty lists";
+
 class GenerateDialog final : public QDialog {
     Q_OBJECT
   public:

@@ -89,6 +89,9 @@ class MainWindow final : public QMainWindow,
     void Generate();
     void InsertObject(std::int32_t kind);
     void Convert();
+    // HTML > Insert Image: a chosen picture comes into the resource pictures folder (asking
+    // before it replaces another), and the body text gets its tag with the picture's size.
+    void InsertImage();
 
     // MainWindowActions.cpp: every action made once from its row of kActionRows, and what
     // it does.

@@ -9,6 +9,7 @@
 #include "editor/DialogRules.h"
 #include "editor/MainWindow.h"
 #include "editor/Pictures.h"
+#include "editor/ResourceFiles.h"
 #include "editor/SmallDialogs.h"
 #include "qt/QtText.h"
 
@@ -219,13 +220,9 @@ void MainWindow::Run(ActionId id) {
             body_->InsertTags(ToQtHtml(LinkTag(record.m_strReference, record.m_strDescription)));
             break;
         }
-        case ActionId::HtmlImage: {
-            CImageDlg record;
-            ImageDialog dialog(record, this);
-            if (dialog.exec() != QDialog::Accepted) return;
-            body_->InsertTags(ToQtHtml(ImageTag(record.m_strFileName, record.m_strAltText)));
+        case ActionId::HtmlImage:
+            InsertImage();
             break;
-        }
 
         case ActionId::AlignLeft:
         case ActionId::AlignCenter:
@@ -270,6 +267,34 @@ void MainWindow::Run(ActionId id) {
             CyclePane(-1);
             break;
     }
+}
+
+void MainWindow::InsertImage() {
+    CImageDlg record;
+    ImageDialog dialog(record, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::string name = record.m_strFileName;
+    MessageSink& messages = messages_;
+    if (const std::optional<fs::path> source = dialog.ChosenFile()) {
+        const PictureImport plan = PlanPictureImport(resources_, *source);
+        if (!plan.refusal.empty()) {
+            messages.Show(plan.refusal, "Insert Image", MsgIcon::Exclamation);
+            return;
+        }
+        if (plan.exists && !plan.same &&
+            messages.Show("The pictures folder holds a picture named " + plan.name +
+                              " already. Replace it with the chosen one?",
+                          "Insert Image", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes) {
+            return;
+        }
+        if (const std::string error = ImportPicture(plan, *source); !error.empty()) {
+            messages.Show("The picture could not be copied into the pictures folder: " + error,
+                          "Insert Image", MsgIcon::Exclamation);
+            return;
+        }
+        name = plan.name;
+    }
+    body_->InsertTags(ToQtHtml(ImageTag(name, record.m_strAltText, BodyPictureSize(resources_, name))));
 }
 
 void MainWindow::UpdateActions() {

@@ -213,9 +213,10 @@ void PreviewPane::Render() {
     ++renders_;
     ShowNotes();
     title_->setText(ToQt(shown_.fileName));
-    if (!loadedFile_.empty()) scrolls_[loadedFile_] = engine_->ScrollPosition();
-    // A new object scrolls to its anchor; the same one stays where the reader left it.
-    scrollToAnchor_ = current != lastCurrent_ ? shown_.anchor : std::string();
+    scroll_ = ScrollAfterRender(current == lastCurrent_, !shown_.anchor.empty());
+    if (scroll_ == PreviewScroll::kKept && !loadedFile_.empty()) {
+        kept_ = engine_->ScrollPosition();
+    }
     lastCurrent_ = current;
     if (!shown_.page) {
         loadedFile_.clear();
@@ -245,13 +246,20 @@ std::optional<QByteArray> PreviewPane::Serve(const QUrl& url, QByteArray& mime) 
 
 void PreviewPane::Loaded(bool) {
     QString script;
-    if (!scrollToAnchor_.empty()) {
-        script = QStringLiteral(
-                     "var a = document.getElementsByName(%1)[0]; if (a) "
-                     "a.scrollIntoView();")
-                     .arg(JsString(ToQt(scrollToAnchor_)));
-    } else if (const auto it = scrolls_.find(loadedFile_); it != scrolls_.end()) {
-        script = QStringLiteral("window.scrollTo(%1, %2);").arg(it->second.x()).arg(it->second.y());
+    switch (scroll_) {
+        case PreviewScroll::kAnchor:
+            script = QStringLiteral(
+                         "var a = document.getElementsByName(%1)[0]; if (a) "
+                         "a.scrollIntoView();")
+                         .arg(JsString(ToQt(shown_.anchor)));
+            break;
+        case PreviewScroll::kKept:
+            script = QStringLiteral("window.scrollTo(%1, %2);").arg(kept_.x()).arg(kept_.y());
+            break;
+        case PreviewScroll::kTop:
+            // The engine may bring a page it loads again back to where it was.
+            script = QStringLiteral("window.scrollTo(0, 0);");
+            break;
     }
     engine_->RunScript(script + QStringLiteral("0;"), [this] { emit PageShown(); });
 }

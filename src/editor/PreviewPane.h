@@ -1,12 +1,11 @@
 // The "Preview" pane: the page that holds the current object, as generation writes it, shown by
 // Qt WebEngine. The page and its pictures come from memory and the resource folder through the
 // "folio:" scheme, so nothing is written for it. It follows the store points and, 300 ms after
-// typing stops, the typed texts; it keeps each page's scroll position and scrolls to the
-// anchor of a paragraph. A link the user clicks selects its object when it is one of the site's
-// and opens an Internet address in the desktop's browser; nothing navigates the pane away from
-// the site, and the page reaches nothing but what the pane serves (PreviewRules.h). The engine
-// is a module of its own (PreviewEngine.h), opened and started the first time the pane is
-// shown.
+// typing stops, the typed texts; where it scrolls to is ScrollAfterRender's (PreviewRules.h). A
+// link the user clicks selects its object when it is one of the site's and opens an Internet
+// address in the desktop's browser; nothing navigates the pane away from the site, and the page
+// reaches nothing but what the pane serves (PreviewRules.h). The engine is a module of its own
+// (PreviewEngine.h), opened and started the first time the pane is shown.
 #pragma once
 
 #include <QPointF>
@@ -15,12 +14,12 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "editor/PreviewEngine.h"
+#include "editor/PreviewRules.h"
 #include "generator/Generator.h"
 #include "preview/PagePreview.h"
 #include "site/Document.h"
@@ -126,12 +125,12 @@ class PreviewPane final : public QWidget, public DocView, private PreviewEngineH
     std::vector<std::string> browserNotes_;
     int renders_ = 0;
     bool stale_ = true;
-    // The page in the view, the object last shown, where each page was scrolled to, and the
-    // anchor to scroll to once the page is loaded.
+    // The page in the view, the object last shown, where the view goes once the page is loaded,
+    // and where the reader left the object that is rendered again.
     std::string loadedFile_;
     const SiteItem* lastCurrent_ = nullptr;
-    std::map<std::string, QPointF> scrolls_;
-    std::string scrollToAnchor_;
+    PreviewScroll scroll_ = PreviewScroll::kTop;
+    QPointF kept_;
     GeneratorProgram program_;
 };
 

@@ -102,4 +102,9 @@ std::string WithPreviewPolicy(std::string_view html) {
     return out;
 }
 
+PreviewScroll ScrollAfterRender(bool sameObject, bool hasAnchor) {
+    if (sameObject) return PreviewScroll::kKept;
+    return hasAnchor ? PreviewScroll::kAnchor : PreviewScroll::kTop;
+}
+
 }  // namespace folio

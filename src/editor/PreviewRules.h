@@ -66,4 +66,11 @@ std::string PreviewPolicy();
 // the page keeps its rendering mode).
 std::string WithPreviewPolicy(std::string_view html);
 
+// Where the pane shows a page it has rendered once the page is loaded: an object the user has
+// just selected shows from its anchor when it lies below its page (a paragraph, a link) and from
+// the top when it is the page; a render of the object already shown (typing, a store point)
+// keeps the view where the reader left it.
+enum class PreviewScroll : std::uint8_t { kTop, kAnchor, kKept };
+PreviewScroll ScrollAfterRender(bool sameObject, bool hasAnchor);
+
 }  // namespace folio

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "generator/GenFiles.h"
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
 #include "site/ResourceNames.h"
@@ -35,7 +36,79 @@ bool IsOfferedName(std::string_view name) {
            name.find_first_of("\\/") == std::string_view::npos;
 }
 
+// The file of a folder whose name equals `name` without regard to case; the exact name first.
+std::optional<fs::path> FindFileNoCase(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(folder / name, ec)) return folder / name;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<std::string> spelled = Utf8ToCp1252(it->path().filename().string());
+        if (spelled && CompareNoCase(*spelled, name) == 0) return it->path();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+PictureImport PlanPictureImport(const fs::path& resources, const fs::path& source) {
+    PictureImport plan;
+    const std::optional<std::string> spelled = Utf8ToCp1252(source.filename().string());
+    if (!spelled) {
+        plan.refusal = "The name of " + source.filename().string() +
+                       " holds a character that a site cannot spell.";
+        return plan;
+    }
+    plan.name = *spelled;
+    const ResourceNameFault fault = FindResourceNameFault(plan.name);
+    if (fault != ResourceNameFault::None) {
+        plan.refusal = "The picture " + RefusedResourceNameText(plan.name, fault) + ".";
+        return plan;
+    }
+    if (!IsOfferedName(plan.name) || IsHiddenOrTemporaryName(plan.name)) {
+        plan.refusal = "The picture " + ShownResourceName(plan.name) +
+                       " is refused: generation would not read a file of that name.";
+        return plan;
+    }
+    const fs::path base = resources.empty() ? fs::path(".") : resources;
+    const fs::path folder =
+        FindFolder(base, std::string(kBodyPictureFolder)).value_or(base / kBodyPictureFolder);
+    const std::optional<fs::path> existing = FindFileNoCase(folder, source.filename().string());
+    plan.target = existing.value_or(folder / source.filename());
+    std::error_code ec;
+    plan.exists = existing.has_value();
+    if (plan.exists && !fs::is_regular_file(plan.target, ec)) {
+        plan.refusal =
+            "The pictures folder holds " + ShownResourceName(plan.name) + ", which is not a file.";
+        return plan;
+    }
+    if (plan.exists && !LiesInsideFolder(base, plan.target)) {
+        plan.refusal = "The picture " + ShownResourceName(plan.name) +
+                       " of the pictures folder leads out of the resource folder.";
+        return plan;
+    }
+    plan.same = plan.exists &&
+                (NamesSameFile(source, plan.target) || SameFileContents(source, plan.target));
+    return plan;
+}
+
+std::string ImportPicture(const PictureImport& plan, const fs::path& source) {
+    if (plan.same) return {};
+    std::string bytes, error;
+    if (!ReadWholeFile(source, bytes, error)) return error;
+    std::error_code ec;
+    fs::create_directories(plan.target.parent_path(), ec);
+    if (ec) return FileErrorMessage(plan.target.parent_path(), ec.value());
+    if (!WriteWholeFile(plan.target, bytes, error)) return error;
+    return {};
+}
+
+std::optional<PictureSize> BodyPictureSize(const fs::path& resources, std::string_view name) {
+    const std::optional<std::string> path = ResourcePictureOf(name);
+    std::string header;
+    if (!path || !GenFiles(resources).ReadPrefix(*path, kPictureHeaderBytes, header)) {
+        return std::nullopt;
+    }
+    return ReadPictureSize(header);
+}
 
 fs::path FindResourceFolder(const ResourceCandidates& c) {
     if (c.commandLine) return *c.commandLine;

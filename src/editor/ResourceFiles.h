@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/PictureFiles.h"
+
 namespace folio {
 
 // Where the windowed program finds `templates`, `images`, `lineimages`, `background` and
@@ -40,5 +42,29 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern);
 // order the folder gives; the combo sorts. Empty when the folder does not exist.
 std::vector<std::string> ListResourceFiles(const std::filesystem::path& resources,
                                            std::string_view pattern, bool cutExtension);
+
+// A picture file the user chose for a body text, and what bringing it into the resource
+// pictures folder (`images`, found without regard to case) would do. The body text names it by
+// its file name, so the name must be one that generation reads: the resource name rule's, in
+// Windows-1252, neither hidden nor temporary.
+struct PictureImport {
+    std::string name;              // as the body text names it
+    std::filesystem::path target;  // in the pictures folder; a file of that name in any case
+    bool exists = false;           // the target exists
+    bool same = false;             // ... and holds the chosen file's bytes (or is that file)
+    std::string refusal;           // why the picture cannot come in; empty when it can
+};
+PictureImport PlanPictureImport(const std::filesystem::path& resources,
+                                const std::filesystem::path& source);
+
+// Copies the chosen picture to the plan's target (making the pictures folder when there is
+// none) unless the target holds it already. Empty on success, else a message naming the file.
+std::string ImportPicture(const PictureImport& plan, const std::filesystem::path& source);
+
+// The size of the picture a body text names by its file name ("logo.gif"), read from the
+// pictures folder as generation finds it there; nothing when the folder holds no such picture
+// or its header gives no size.
+std::optional<PictureSize> BodyPictureSize(const std::filesystem::path& resources,
+                                           std::string_view name);
 
 }  // namespace folio

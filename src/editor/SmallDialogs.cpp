@@ -1,9 +1,12 @@
 #include "editor/SmallDialogs.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -147,10 +150,10 @@ TwoTextsDialog::TwoTextsDialog(const QString& title, const QString& explanation,
     setAccessibleName(windowTitle());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Explanation(explanation, this));
-    auto* form = new QFormLayout;
-    firstEdit_ = LabelledEdit(form, first.label, this);
-    secondEdit_ = LabelledEdit(form, second.label, this);
-    layout->addLayout(form);
+    form_ = new QFormLayout;
+    firstEdit_ = LabelledEdit(form_, first.label, this);
+    secondEdit_ = LabelledEdit(form_, second.label, this);
+    layout->addLayout(form_);
     layout->addWidget(MakeButtons(QStringLiteral("OK")));
     firstEdit_->setText(ToQtHtml(first_));
     secondEdit_->setText(ToQtHtml(second_));
@@ -178,11 +181,35 @@ ImageDialog::ImageDialog(CImageDlg& record, QWidget* parent)
     : TwoTextsDialog(
           QStringLiteral("Insert an Image into the text"),
           QStringLiteral(
-              "Please give the filename of the image to insert. Folio32 will not copy "
-              "this file to the HTML destination dir. Also note that most WWW servers "
-              "look at the character caps, so the file \"MyImage.gif\" will not be found "
-              "if the actual filename is \"myimage.gif\"."),
+              "Please choose the image to insert with \"Browse...\", or give the filename "
+              "of an image of the pictures folder. Folio32 copies a chosen image into the "
+              "pictures folder, and generation copies it to the HTML destination dir. Also "
+              "note that most WWW servers look at the character caps, so the file "
+              "\"MyImage.gif\" will not be found if the actual filename is \"myimage.gif\"."),
           {QStringLiteral("Filename"), record.m_strFileName},
-          {QStringLiteral("Alternative text"), record.m_strAltText}, parent) {}
+          {QStringLiteral("Alternative text"), record.m_strAltText}, parent) {
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
+    browse->setAccessibleName(QStringLiteral("Browse..."));
+    Form()->insertRow(1, QString(), browse);
+    connect(browse, &QPushButton::clicked, this, &ImageDialog::Browse);
+}
+
+void ImageDialog::Browse() {
+    QFileDialog picker(this, QStringLiteral("Choose an image"), QString(),
+                       QStringLiteral("Images (*.gif *.jpg *.jpeg *.png);;All files (*)"));
+    picker.setObjectName(QStringLiteral("imagePicker"));
+    picker.setFileMode(QFileDialog::ExistingFile);
+    if (!chosen_.empty())
+        picker.setDirectory(QString::fromStdString(chosen_.parent_path().string()));
+    if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
+    chosen_ = std::filesystem::path(picker.selectedFiles().front().toStdString());
+    chosenName_ = QFileInfo(picker.selectedFiles().front()).fileName();
+    FirstEdit()->setText(chosenName_);
+}
+
+std::optional<std::filesystem::path> ImageDialog::ChosenFile() const {
+    if (chosen_.empty() || FirstEdit()->text() != chosenName_) return std::nullopt;
+    return chosen_;
+}
 
 }  // namespace folio

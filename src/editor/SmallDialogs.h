@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QFormLayout>
 #include <QLineEdit>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "editor/DialogRecords.h"
@@ -85,10 +88,13 @@ class TwoTextsDialog : public RecordDialog {
     TwoTextsDialog(const QString& title, const QString& explanation, Text first, Text second,
                    QWidget* parent);
     bool Store() override;
+    QLineEdit* FirstEdit() const { return firstEdit_; }
+    QFormLayout* Form() const { return form_; }
 
   private:
     std::string& first_;
     std::string& second_;
+    QFormLayout* form_;
     QLineEdit* firstEdit_;
     QLineEdit* secondEdit_;
 };
@@ -99,10 +105,19 @@ class LinkDialog final : public TwoTextsDialog {
     LinkDialog(CLinkDlg& record, QWidget* parent = nullptr);
 };
 
+// The file name is the picture's name in the resource pictures folder. "Browse..." picks a
+// picture file anywhere; its name goes into the field, and ChosenFile gives the file to bring
+// into the pictures folder as long as the field still holds that name.
 class ImageDialog final : public TwoTextsDialog {
     Q_OBJECT
   public:
     ImageDialog(CImageDlg& record, QWidget* parent = nullptr);
+    std::optional<std::filesystem::path> ChosenFile() const;
+
+  private:
+    void Browse();
+    std::filesystem::path chosen_;
+    QString chosenName_;
 };
 
 }  // namespace folio

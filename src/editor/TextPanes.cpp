@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextOption>
+#include <algorithm>
 
 #include "qt/QtText.h"
 
@@ -32,11 +33,13 @@ std::string ToNodeText(QString text) {
     return FromQtHtml(text);
 }
 
-// A line longer than this is shown as several blocks of at most this many characters: the text
+// A line longer than kWholeLine is shown as several blocks of kShownLine characters: the text
 // layout takes time that grows faster than the length of a line, so a text of one long line (a
-// pasted page, a data URL) would keep the window from showing. Each cut is a line break after an
-// invisible word joiner, a character no Windows-1252 text holds; both are taken out again when
-// the text is stored. Being text, the cuts survive undo and redo.
+// pasted page, a data URL) would keep the window from showing. A line up to kWholeLine, which
+// the layout still takes in a moment, shows whole. Each cut is a line break after an invisible
+// word joiner, a character no Windows-1252 text holds; both are taken out again when the text is
+// stored. Being text, the cuts survive undo and redo.
+constexpr qsizetype kWholeLine = 32768;
 constexpr qsizetype kShownLine = 1024;
 constexpr char16_t kCutMark = 0x2060;
 
@@ -91,15 +94,22 @@ void TextPane::ShowText(const QString& text) {
     // Lines up to the limit go in as they are; longer ones are cut.
     QString shown;
     shown.reserve(text.size() + text.size() / kShownLine * 2);
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            lineStart = i + 1;
-        } else if (i > lineStart && (i - lineStart) % kShownLine == 0) {
-            shown += QChar(kCutMark);
-            shown += '\n';
+    for (qsizetype lineStart = 0; lineStart < text.size();) {
+        const qsizetype lineBreak = text.indexOf(QChar('\n'), lineStart);
+        const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak + 1;
+        const QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
+        if ((lineBreak < 0 ? text.size() : lineBreak) - lineStart <= kWholeLine) {
+            shown += line;
+        } else {
+            for (qsizetype at = 0; at < line.size(); at += kShownLine) {
+                if (at > 0 && line[at] != '\n') {
+                    shown += QChar(kCutMark);
+                    shown += '\n';
+                }
+                shown += line.sliced(at, std::min(kShownLine, line.size() - at));
+            }
         }
-        shown += text[i];
+        lineStart = lineEnd;
     }
     setPlainText(shown);
 }

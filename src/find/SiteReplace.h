@@ -12,6 +12,7 @@
 
 #include "find/SiteSearch.h"
 #include "find/TextPattern.h"
+#include "platform/CountText.h"
 #include "site/Commands.h"
 #include "site/PageAddress.h"
 #include "site/PageReferences.h"

@@ -13,6 +13,7 @@
 
 #include "platform/ArgumentText.h"
 #include "platform/CodePage.h"
+#include "platform/CountText.h"
 
 namespace folio {
 
@@ -436,10 +437,10 @@ std::optional<Replacement> Replacement::Parse(std::string_view text, const TextP
             return std::nullopt;
         }
         if (number > groups) {
-            error =
-                "The replacement refers to group " + std::string(text.substr(digits, j - digits)) +
-                ", but the regular expression has " +
-                (groups == 1 ? std::string("1 group") : std::to_string(groups) + " groups") + ".";
+            error = "The replacement refers to group " +
+                    std::string(text.substr(digits, j - digits)) +
+                    ", but the regular expression has " +
+                    CountText(static_cast<std::size_t>(groups), "group", "groups") + ".";
             return std::nullopt;
         }
         r.pieces_.push_back({{}, static_cast<int>(number)});

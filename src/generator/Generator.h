@@ -207,6 +207,12 @@ class PageGenerator {
     // The list as the original kept it: "[" + path + "]" per entry.
     std::string CopyListText() const;
     void CopyImageFiles(std::string_view destDir);
+    // The pictures of the resource pictures folder that a body text names (<IMG SRC="logo.gif">),
+    // noted as a run expands the texts. They go on the copy list after the last page, each that
+    // the resources hold: a name that names none is the author's own file, and the run leaves it
+    // to them rather than logging it as missing.
+    void NoteBodyPictures(std::string_view text);
+    void AddBodyPicturesToCopyList();
 
     // The file name of a picture path (after the last "\", or "/" when the path holds no ":"),
     // lowercased when the lowercase setting is on.
@@ -307,6 +313,11 @@ class PageGenerator {
         }
     };
     std::unordered_set<std::string, TextHash, std::equal_to<>> copySet_;
+    // Whether this run notes the pictures of the body texts (a generation does, a preview not),
+    // and those noted, in first-use order.
+    bool notesBodyPictures_ = false;
+    std::vector<std::string> bodyPictures_;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> bodyPictureSet_;
     std::string homeLinks_;
     PageAddress address_;
     bool accessible_ = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "generator/Generator.h"
+#include "generator/PictureFiles.h"
 
 namespace folio {
 
@@ -116,13 +117,11 @@ const std::string& PageGenerator::GetGifSizeAttr(std::string_view path) {
     std::string& attr = gifSizes_.emplace(path, std::string()).first->second;
     std::string header;
     // A file too short to hold both fields has no size to tell.
-    if (!env_.files.ReadPrefix(path, 10, header) || header.size() < 10) return attr;
-    auto byte = [&](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(header[i]));
-    };
-    const unsigned width = byte(6) | byte(7) << 8;
-    const unsigned height = byte(8) | byte(9) << 8;
-    attr = " width=" + std::to_string(width) + " height=" + std::to_string(height) + " ";
+    if (!env_.files.ReadPrefix(path, 10, header)) return attr;
+    const std::optional<PictureSize> size = GifScreenSize(header);
+    if (!size) return attr;
+    attr =
+        " width=" + std::to_string(size->width) + " height=" + std::to_string(size->height) + " ";
     return attr;
 }
 

@@ -149,6 +149,7 @@ void PageGenerator::Expand(Expansion& x, int index) {
             x.style = node.m_nTextStyle;
             e.clear();
             AppendConverted(e, TextOf(x.item), false, true);
+            if (notesBodyPictures_) NoteBodyPictures(TextOf(x.item));
             break;
         case MACRO_LINK: {
             x.style = node.m_nNameStyle;

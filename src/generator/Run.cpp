@@ -5,6 +5,7 @@
 
 #include "generator/Generator.h"
 #include "generator/PageWriter.h"
+#include "generator/PictureFiles.h"
 #include "platform/CodePage.h"
 #include "platform/Host.h"
 #include "site/PageAddress.h"
@@ -70,6 +71,7 @@ void PageGenerator::BeginRun() {
 
 GenerateResult PageGenerator::OnDogenerte() {
     BeginRun();
+    notesBodyPictures_ = true;
     GenerateReporter& report = env_.reporter;
     report.SetProgressRange(0, static_cast<int>(env_.tree.Count()));
     report.SetProgressStep(1);
@@ -122,6 +124,7 @@ GenerateResult PageGenerator::OnDogenerte() {
     }
 
     report.SetCurrentFile("Copying image files...");
+    AddBodyPicturesToCopyList();
     for (const char* picture : kFixedPictures) AddToCopyList(picture);
     CopyImageFiles(env_.settings.m_strDestDir);
     FinishRun(GenerateResult::Done);
@@ -144,6 +147,9 @@ void PageGenerator::FinishRun(GenerateResult result) {
     log_.clear();
     copyList_.clear();
     copySet_.clear();
+    notesBodyPictures_ = false;
+    bodyPictures_.clear();
+    bodyPictureSet_.clear();
     texts_.clear();
     templates_.clear();
     gifSizes_.clear();
@@ -169,6 +175,23 @@ void PageGenerator::AddToCopyList(std::string_view path) {
     if (copySet_.find(path) != copySet_.end()) return;
     copySet_.emplace(path);
     copyList_.emplace_back(path);
+}
+
+void PageGenerator::NoteBodyPictures(std::string_view text) {
+    ForEachPictureName(text, [this](std::string_view src) {
+        std::optional<std::string> path = ResourcePictureOf(src);
+        if (!path || bodyPictureSet_.find(*path) != bodyPictureSet_.end()) return;
+        bodyPictureSet_.emplace(*path);
+        bodyPictures_.push_back(std::move(*path));
+    });
+}
+
+void PageGenerator::AddBodyPicturesToCopyList() {
+    for (const std::string& path : bodyPictures_) {
+        const std::optional<std::filesystem::path> found = env_.files.FindForRead(path);
+        std::error_code ec;
+        if (found && std::filesystem::is_regular_file(*found, ec)) AddToCopyList(path);
+    }
 }
 
 std::string PageGenerator::CopyListText() const {

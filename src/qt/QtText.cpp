@@ -43,6 +43,11 @@ std::string FromQtField(const QString& text, std::uint32_t& refused) {
     return out;
 }
 
+QString WrappedToolTip(const QString& text) {
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
 QColor ToQColor(std::uint32_t c) {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                   static_cast<int>((c >> 16) & 0xFF));

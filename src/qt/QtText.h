@@ -30,4 +30,8 @@ std::string FromQtField(const QString& text, std::uint32_t& refused);
 QColor ToQColor(std::uint32_t colorref);
 std::uint32_t FromQColor(const QColor& colour);
 
+// A tooltip that shows a long plain text whole: wrapped to the tooltip's width (a plain one
+// runs off the screen), its characters shown as they are.
+QString WrappedToolTip(const QString& text);
+
 }  // namespace folio

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/CountText.h"
+
 namespace folio {
 
 std::string StepName(const char* verb, const std::string& label) {
@@ -123,8 +125,7 @@ std::unique_ptr<SiteCommand> MakeReplaceCommand(std::vector<ObjectEdit> edits) {
         if (edit.label) parts.push_back(std::make_unique<RenameCommand>(edit.item, *edit.label));
         parts.push_back(std::make_unique<NodeCommand>(name, edit.item, std::move(edit.change)));
     }
-    const std::string name =
-        "Replace in " + std::to_string(edits.size()) + (edits.size() == 1 ? " object" : " objects");
+    const std::string name = "Replace in " + CountText(edits.size(), "object", "objects");
     return std::make_unique<CompoundCommand>(name, std::move(parts));
 }
 

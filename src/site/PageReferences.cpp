@@ -125,10 +125,6 @@ std::string_view LinkAddressOf(std::string_view title) {
     return title.substr(k);
 }
 
-std::string CountText(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string LinkCountText(std::size_t links, std::size_t objects) {
     return CountText(links, "link", "links") + " in " + CountText(objects, "object", "objects");
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CountText.h"
 #include "site/PageAddress.h"
 #include "site/SiteTree.h"
 
@@ -78,8 +79,6 @@ ReferencePlan PlanReferenceUpdates(const SiteTree& tree, const PageAddress& addr
                                    const std::vector<TagChange>& changes,
                                    const ObjectTextsOf& textsOf = {});
 
-// "1 link", "3 matches": a count with the word that fits it.
-std::string CountText(std::size_t n, const char* one, const char* many);
 // "3 links in 2 objects", the counts written out.
 std::string LinkCountText(std::size_t links, std::size_t objects);
 

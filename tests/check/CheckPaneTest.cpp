@@ -65,6 +65,25 @@ TEST_F(CheckPaneTest, CtrlKInTheFileMenuAfterGenerateListsTheFindings) {
     EXPECT_EQ(AccessibilityProblems(&Pane()), std::vector<std::string>{});
 }
 
+// The pane suggests the editor's own setting where the command line names its option; a
+// message's tooltip holds it whole, wrapped.
+TEST_F(CheckPaneTest, FindingsNameTheEditorsOwnSettingAndShowWhole) {
+    Pane().CheckSiteAction()->trigger();
+    QTreeWidget* list = Pane().Findings();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* row = list->topLevelItem(r);
+        ASSERT_EQ(row->text(1), "missing-alt");
+        EXPECT_TRUE(row->text(3).contains(
+            QStringLiteral("generate with the setting \"Give every picture a text alternative")))
+            << row->text(3).toStdString();
+        EXPECT_FALSE(row->text(3).contains(QStringLiteral("--accessible")));
+        EXPECT_EQ(row->toolTip(3), WrappedToolTip(row->text(3)));
+        EXPECT_TRUE(row->toolTip(3).startsWith(QStringLiteral("<p")))
+            << row->toolTip(3).toStdString();
+    }
+}
+
 TEST_F(CheckPaneTest, EnterAndDoubleClickSelectTheObject) {
     Find("Index/news")->Node()->m_Info.m_strIcon = "nosuch.gif";
     Find("Index/members/join")->Node()->m_Info.m_strIcon = "gone.gif";

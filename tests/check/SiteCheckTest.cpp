@@ -394,6 +394,34 @@ TEST_F(SiteCheckTest, APictureMissingForManyObjectsIsReportedOnceAtTheFirst) {
     EXPECT_THAT(Found(), ElementsAre("Index missing-picture"));
 }
 
+// A picture a body text or a template names by its file name is one generation copies from the
+// pictures folder; addresses and paths are not the resources' to hold.
+TEST_F(SiteCheckTest, PicturesNamedInBodyTextsAndTemplates) {
+    Write("templates/Framed.pgh.txt",
+          "[@TEXT=!]<TABLE BACKGROUND=\"frame.gif\"><TR><TD>[TEXT]</TD></TR></TABLE>"
+          "<IMG SRC=\"[$x].gif\"><BODY BACKGROUND=\"logo.gif\">");
+    summer->Node()->m_Info.m_strTemplate = "Framed";
+    Add(news, "winter", NODE_PARAGRAPH, "Winter")->Node()->m_Info.m_strTemplate = "Framed";
+    root->Node()->m_strText =
+        "<IMG SRC=\"Logo.GIF\" ALT=\"\"><img src=gone.gif><IMG SRC=\"http://x.example/a.gif\">"
+        "<IMG SRC=\"pics/b.gif\"><IMG SRC=\"c\x01.gif\">";
+    news->Node()->m_strText = "<IMG SRC=\"GONE.gif\"> <img src=\"away.png\">";
+    const std::vector<CheckFinding> found = Check();
+    EXPECT_THAT(Found(), ElementsAre("Index missing-picture", "Index/news missing-picture",
+                                     "Index/news/summer missing-picture"));
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_THAT(found[0].message, HasSubstr("images\\gone.gif is not in the resource folder"));
+    EXPECT_THAT(found[0].message, HasSubstr("its body text shows it"));
+    EXPECT_THAT(found[1].message, HasSubstr("images\\away.png"));
+    EXPECT_THAT(found[2].message, HasSubstr("images\\frame.gif"));
+    EXPECT_THAT(found[2].message, HasSubstr("its template shows it"));
+
+    Write("images/gone.gif", "GIF89a");
+    Write("images/away.png", "png");
+    Write("images/frame.gif", "GIF89a");
+    EXPECT_THAT(Found(), IsEmpty());
+}
+
 TEST_F(SiteCheckTest, FixedPicturesAreLookedForOnEveryRun) {
     fs::remove(dir / "images/bluerib.gif");
     const std::vector<CheckFinding> found = Check();

@@ -64,6 +64,21 @@ TEST_F(CheckCli, ErrorsExitOneWithOneLineEach) {
               "open images\\gone.gif for read.\"\n");
 }
 
+// A picture named in a body text comes from the pictures folder, as generation copies it.
+TEST_F(CheckCli, APictureOfABodyTextThatTheResourcesLackIsAMissingPicture) {
+    Write("site.json",
+          Site("logo.gif",
+               "<IMG SRC=\\\"LOGO.gif\\\" ALT=\\\"\\\"><IMG SRC=\\\"photo.jpg\\\" ALT=\\\"\\\">"));
+    const RunResult r = Run({"check", "site.json", "--resources", "res"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Index: error missing-picture: images\\photo.jpg is not in the resource folder "
+              "(looked up without regard to case); its body text shows it, but generation has no "
+              "such picture to copy, so the page shows none\n");
+    Write("res/images/Photo.JPG", "jpeg");
+    EXPECT_EQ(Run({"check", "site.json", "--resources", "res"}).status, 0);
+}
+
 TEST_F(CheckCli, WarningsOnlyExitZeroAndJsonIsOneDocument) {
     Write("site.json", Site(""));
     Write("res/templates/Default.pgh.txt", "[@LINE=rule.gif][LINE]\n");

@@ -129,7 +129,7 @@ TEST_F(GenerateCli, AbortedRunExitsOneWithMessageLines) {
               "CreatePage() ERROR: Unable to open destination file C:\\homepage\\index.htm\n"
               "OnDogenerte(): Fatal error. Processing aborted.\n"
               "0 pages written, 0 pages unchanged, 0 pictures copied, 0 pictures unchanged, 1 "
-              "pages not written, 0 pictures not written\n");
+              "page not written, 0 pictures not written\n");
 }
 
 // A picture that cannot be written fails the run (status 1) and is counted in the summary line;
@@ -141,7 +141,7 @@ TEST_F(GenerateCli, APictureThatCannotBeWrittenExitsOne) {
     EXPECT_NE(r.out.find("Unable to open out\\folio32.jpg for write.\n"), std::string::npos);
     EXPECT_EQ(r.err,
               "2 pages written, 0 pages unchanged, 2 pictures copied, 0 pictures unchanged, 0 "
-              "pages not written, 1 pictures not written\n");
+              "pages not written, 1 picture not written\n");
     EXPECT_EQ(Slurp(Path("out/bluerib.gif")), "GIF87a\x01\x00\x01\x00"sv);
 }
 

@@ -68,7 +68,7 @@ TEST_F(RegenerateCli, AnUnchangedSiteTouchesNothingAndAChangedObjectRewritesItsP
     r = Generate();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
-              "1 pages written, 5 pages unchanged, 0 pictures copied, 14 pictures unchanged\n");
+              "1 page written, 5 pages unchanged, 0 pictures copied, 14 pictures unchanged\n");
     const auto after = Files();
     for (const auto& [name, stamp] : before) {
         EXPECT_EQ(after.at(name) != stamp, name == "members.htm") << name;

@@ -95,9 +95,11 @@ TEST(DialogRules, InsertedTagsWriteAttributeValuesWithEntities) {
     EXPECT_EQ(LinkTag("index.htm#myref", "Home"), "<A HREF=\"index.htm#myref\">Home</A>");
     EXPECT_EQ(LinkTag("a.cgi?x=1&y=\"2\"<", "A & B"),
               "<A HREF=\"a.cgi?x=1&amp;y=&quot;2&quot;&lt;\">A & B</A>");
-    EXPECT_EQ(ImageTag("logo.gif", ""), "<IMG SRC=\"logo.gif\"></IMG>");
-    EXPECT_EQ(ImageTag("a&b.gif", "Club \"logo\" <1>"),
-              "<IMG SRC=\"a&amp;b.gif\" ALT=\"Club &quot;logo&quot; &lt;1>\"></IMG>");
+    // An image tag is valid HTML 4.01: ALT always, no end tag, and the size when it is known.
+    EXPECT_EQ(ImageTag("logo.gif", ""), "<IMG SRC=\"logo.gif\" ALT=\"\">");
+    EXPECT_EQ(ImageTag("a&b.gif", "Club \"logo\" <1>", PictureSize{88, 31}),
+              "<IMG SRC=\"a&amp;b.gif\" ALT=\"Club &quot;logo&quot; &lt;1>\" WIDTH=\"88\" "
+              "HEIGHT=\"31\">");
 }
 
 TEST(DialogRules, ComboEntriesSortWithoutRegardToCase) {
@@ -184,6 +186,55 @@ TEST_F(ResourceFilesTest, ResourceFolderOrder) {
     EXPECT_EQ(FindResourceFolder(c), shipped);
     c.shipped.clear();
     EXPECT_EQ(FindResourceFolder(c), fs::path());
+}
+
+// A chosen picture comes into the pictures folder under its own name; one of that name in any
+// case is the one it would replace, and the same bytes are not copied again.
+TEST_F(ResourceFilesTest, AChosenPictureComesIntoThePicturesFolder) {
+    const fs::path source = dir_ / "camera" / "Photo.gif";
+    fs::create_directories(source.parent_path());
+    std::ofstream(source, std::ios::binary) << "GIF89a" << std::string("\x40\x01\xF0\x00", 4);
+
+    // No pictures folder yet: it is made.
+    PictureImport plan = PlanPictureImport(dir_, source);
+    EXPECT_EQ(plan.refusal, "");
+    EXPECT_EQ(plan.name, "Photo.gif");
+    EXPECT_EQ(plan.target, dir_ / "images" / "Photo.gif");
+    EXPECT_FALSE(plan.exists);
+    EXPECT_EQ(ImportPicture(plan, source), "");
+    EXPECT_EQ(BodyPictureSize(dir_, "PHOTO.GIF"), (PictureSize{320, 240}));
+    EXPECT_EQ(BodyPictureSize(dir_, "gone.gif"), std::nullopt);
+    EXPECT_EQ(BodyPictureSize(dir_, "../camera/Photo.gif"), std::nullopt);
+
+    plan = PlanPictureImport(dir_, source);
+    EXPECT_TRUE(plan.exists);
+    EXPECT_TRUE(plan.same);
+    plan = PlanPictureImport(dir_, dir_ / "images" / "Photo.gif");  // chosen in the folder
+    EXPECT_TRUE(plan.same);
+
+    const fs::path other = dir_ / "camera" / "PHOTO.GIF";
+    std::ofstream(other, std::ios::binary) << "GIF89a" << std::string("\x01\x00\x02\x00", 4);
+    plan = PlanPictureImport(dir_, other);
+    EXPECT_EQ(plan.target, dir_ / "images" / "Photo.gif");
+    EXPECT_TRUE(plan.exists);
+    EXPECT_FALSE(plan.same);
+    EXPECT_EQ(plan.name, "PHOTO.GIF");
+    EXPECT_EQ(ImportPicture(plan, other), "");
+    EXPECT_EQ(BodyPictureSize(dir_, "photo.gif"), (PictureSize{1, 2}));
+    EXPECT_FALSE(fs::exists(dir_ / "images" / "PHOTO.GIF"));
+}
+
+TEST_F(ResourceFilesTest, APictureWhoseNameGenerationWouldNotReadIsRefused) {
+    for (const char* name : {"bell\x07.gif", ".hidden.gif", "back\\slash.gif", "C:x.gif",
+                             "caf\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80.gif"}) {
+        Touch(std::string("camera/") + name);
+        const PictureImport plan = PlanPictureImport(dir_, dir_ / "camera" / name);
+        EXPECT_NE(plan.refusal, "") << name;
+    }
+    fs::create_directories(dir_ / "images" / "folder.gif");
+    Touch("camera/folder.gif");
+    EXPECT_NE(PlanPictureImport(dir_, dir_ / "camera" / "folder.gif").refusal, "");
+    EXPECT_FALSE(fs::exists(dir_ / "images" / ".hidden.gif"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
@@ -180,6 +181,26 @@ TEST_F(MainWindowTest, ALongLineIsShownInPiecesAndStoredWhole) {
         << FirstDifference(news->Node()->m_strText, line + "\r\nend");
 }
 
+// With WordWrap off a line up to 32,768 characters shows whole, as one block; only a longer
+// one is shown in pieces.
+TEST_F(MainWindowTest, LinesUpTo32768CharactersShowWhole) {
+    OpenExample();
+    SiteItem* news = Find("news");
+    const std::string whole(32768, 'w'), cut(32769, 'c');
+    news->Node()->m_strText = whole + "\r\n" + cut;
+    Select(news);
+    BodyEditor& body = window->Body();
+    Focus(&body);
+    window->Action(ActionId::WordWrap)->trigger();
+    ASSERT_FALSE(body.WordWrap());
+    const QTextDocument& doc = *body.document();
+    EXPECT_EQ(doc.firstBlock().text().toStdString(), whole);
+    EXPECT_EQ(doc.blockCount(), 1 + 33);  // 32 blocks of 1,024 and the last character
+    window->StoreEditors();
+    EXPECT_TRUE(news->Node()->m_strText == whole + "\r\n" + cut);
+    EXPECT_FALSE(window->Document().IsModified());
+}
+
 // What fits a 1280 by 1024 screen at twice the scale: 640 by 512 points, less a frame.
 bool FitsASmallScreen(QWidget* w) {
     const QSize room(640 - 16, 512 - 48);
@@ -194,6 +215,25 @@ std::string ScreenshotName(const std::string& name) {
 
 // Every window and dialog of the editor, walked through QAccessible: every label, button and
 // field is heard by the text it shows, and each fits a small screen.
+// At twice the scale a screen 1,000 pixels high holds a window of 500 points less its frame:
+// a window of that height, with the find and check panes open below the editors, still shows
+// its status bar inside it.
+TEST_F(MainWindowTest, TheStatusBarStaysInsideAWindowAsHighAsASmallScreen) {
+    OpenExample();
+    Select(Find("news"));
+    window->Find().show();
+    window->Check().show();
+    const int height = 1000 / 2 - 48;
+    window->resize(900, height);
+    QApplication::processEvents();
+    EXPECT_EQ(window->height(), height);
+    const QStatusBar* bar = window->statusBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_LE(bar->geometry().bottom(), window->rect().bottom());
+    SaveScreenshot(window.get(), ScreenshotName("main-window-small-screen"));
+}
+
 TEST_F(MainWindowTest, EveryWindowIsHeardAsItShowsAndFitsASmallScreen) {
     OpenExample();
     Select(Find("news"));

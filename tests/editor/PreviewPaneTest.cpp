@@ -262,11 +262,14 @@ TEST_F(PreviewPaneTest, KeepsTheScrollPositionAndScrollsToAParagraph) {
     ASSERT_TRUE(shown.wait(kLoadWait));
     EXPECT_NEAR(ScrollY(), 120, 1);
 
-    // Another page starts at its top; back on the first, its position is restored.
+    // Another page starts at its top, and so does the first one selected again.
     ASSERT_TRUE(Select("news"));
     EXPECT_EQ(ScrollY(), 0);
     ASSERT_TRUE(Select("Index"));
-    EXPECT_NEAR(ScrollY(), 120, 1);
+    EXPECT_EQ(ScrollY(), 0);
+    Js(QStringLiteral("window.scrollTo(0, 120); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->View()->page()->scrollPosition().y() > 100; },
+                                kLoadWait));
 
     // A paragraph: its anchor at the top of the view.
     ASSERT_TRUE(Select("contact"));
@@ -277,6 +280,9 @@ TEST_F(PreviewPaneTest, KeepsTheScrollPositionAndScrollsToAParagraph) {
                     .toDouble(),
                 0, 2);
     test::SaveScreenshot(pane.get(), "preview_pane_paragraph");
+    // Its page, which holds it: from the top.
+    ASSERT_TRUE(Select("Index"));
+    EXPECT_EQ(ScrollY(), 0);
 }
 
 TEST_F(PreviewPaneTest, LinksOfTheSiteSelectTheirObjects) {

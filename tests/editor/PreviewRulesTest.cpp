@@ -121,5 +121,14 @@ TEST(PreviewRules, ThePolicyComesBeforeThePageButAfterItsDoctype) {
     }
 }
 
+// A newly selected object shows from its anchor, or from the top for a page; the one shown
+// again (typing, a store point) stays where the reader left it.
+TEST(PreviewRules, WhereARenderedPageIsShown) {
+    EXPECT_EQ(ScrollAfterRender(false, false), PreviewScroll::kTop);
+    EXPECT_EQ(ScrollAfterRender(false, true), PreviewScroll::kAnchor);
+    EXPECT_EQ(ScrollAfterRender(true, false), PreviewScroll::kKept);
+    EXPECT_EQ(ScrollAfterRender(true, true), PreviewScroll::kKept);
+}
+
 }  // namespace
 }  // namespace folio

@@ -79,6 +79,23 @@ TEST_F(FindPaneTest, CtrlShiftFOpensThePaneAndTheResultsShowPathFieldAndLine) {
     EXPECT_EQ(AccessibilityProblems(&Pane()), std::vector<std::string>{});
 }
 
+// A long line shows as far as the window reaches, not cut short before; its tooltip holds what
+// the row shows, wrapped.
+TEST_F(FindPaneTest, TheLineColumnShowsTheLineToTheWindowsEdge) {
+    std::string line = "Start: needle";
+    while (line.size() < 1500) line += " and more words";
+    window->Document().Tree().Root()->Node()->m_strText = line + "\r\nsecond line";
+    window->Document().UpdateAllViews(nullptr, HINT_LOAD);  // the editors show it
+    Pane().show();
+    Search("needle");
+    ASSERT_EQ(Rows().size(), 1u);
+    const QModelIndex cell = Pane().Results()->model()->index(0, 2);
+    EXPECT_EQ(FromQt(cell.data(Qt::DisplayRole).toString()), line);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(),
+              WrappedToolTip(cell.data(Qt::DisplayRole).toString()));
+    SaveScreenshot(window.get(), "find-in-site-long-line");
+}
+
 TEST_F(FindPaneTest, EnterDoubleClickAndF3ShowTheMatchInItsPane) {
     Pane().show();
     Search("chess club");

@@ -124,6 +124,35 @@ TEST_F(RunTest, MissingTemplateReportedForEveryObject) {
     EXPECT_EQ(rec.messages[1].caption, "CreateNode() ERROR");
 }
 
+// A body text's picture of the resources goes with the pages; an address, a path, and a name
+// the resources do not hold are the author's own, left as they are and not logged.
+TEST_F(RunTest, PicturesOfBodyTextsAreCopiedWhenTheResourcesHoldThem) {
+    WriteResource("images/Photo.JPG", "photo");
+    WriteResource("images/map.png", "map");
+    sect->Node()->m_strText =
+        "<IMG SRC=\"photo.jpg\" ALT=\"\"> <img src=elsewhere.gif> <IMG SRC=\"pics/map.png\">"
+        "<IMG SRC=\"http://x.example/map.png\"><IMG SRC=\"folio32.jpg\">";
+    root->Node()->m_strText = "<IMG SRC=\"photo.jpg\">";  // not in its template: not shown
+    Template(".pgh.txt", "[@TITLE=!]<H2>[TITLE]</H2>\n[@TEXT=!][TEXT]");
+    ASSERT_EQ(Run(), GenerateResult::Done);
+    EXPECT_EQ(ReadOut("photo.jpg"), "photo");
+    EXPECT_FALSE(fs::exists(outDir / "map.png"));
+    EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), '\n'), 8) << rec.log;
+    EXPECT_NE(rec.log.find("Copying file images\\photo.jpg to " + LowerDest("photo.jpg") +
+                           "\r\nCopying file images\\folio32.jpg"),
+              std::string::npos)
+        << rec.log;
+    EXPECT_EQ(rec.log.find("elsewhere"), std::string::npos);
+
+    // A page made for the preview copies nothing, and the next run starts afresh.
+    sect->Node()->m_strText.clear();
+    fs::remove(outDir / "photo.jpg");
+    Gen().BeginRun();
+    Gen().PageBytes(news);
+    ASSERT_EQ(Run(), GenerateResult::Done);
+    EXPECT_FALSE(fs::exists(outDir / "photo.jpg"));
+}
+
 TEST_F(RunTest, MissingPicturesAreLoggedAndTheRunEndsDone) {
     fs::remove(dir / "images" / "folio32.jpg");
     fs::remove(dir / "images" / "bluerib.gif");
