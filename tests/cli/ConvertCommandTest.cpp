@@ -103,7 +103,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndWriteNothing) {
         {{"convert", "site.fol"}, "OUT is required"},
         {{"convert", "site.fol", "out.json", "extra"}, "extra"},
         // An unknown word is taken for the editor's site, and what follows it is left over.
-        {{"publish", "site.fol"}, "site.fol"},
+        {{"upload", "site.fol"}, "site.fol"},
         {{"--frobnicate"}, "frobnicate"},
     };
     for (const Case& c : cases) {

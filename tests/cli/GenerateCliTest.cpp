@@ -177,7 +177,7 @@ TEST_F(GenerateCli, UnreadTemplatesFailTheRunAndTheSummarySaysWhy) {
          "2 pages written, 0 pages unchanged, 2 pictures copied, 0 pictures unchanged; 1 page "
          "empty: its template could not be read from res\n"},
         {{"para.json", "--resources", "res"},
-         "1 pages written, 0 pages unchanged, 2 pictures copied, 0 pictures unchanged; 1 "
+         "1 page written, 0 pages unchanged, 2 pictures copied, 0 pictures unchanged; 1 "
          "template could not be read from res: the objects that use it are empty\n"},
         {{"site.json", "--resources", "bare", "--quiet"}, ""},
     };

@@ -904,7 +904,11 @@ TEST_F(MainWindowTest, ANewSiteGetsAFolderOfItsOwnAndSaveAsNamesItsType) {
             ASSERT_NE(chooser, nullptr);
             chooser->setDirectory(QString::fromStdString(dir.string()));
             chooser->selectNameFilter(c.filter);
-            chooser->selectFile(c.typed);
+            // Typed into the name field, as a user types it: selectFile() matches the name
+            // against a listing that may not be read yet, and keeps the last name meanwhile.
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(c.typed);
             QMetaObject::invokeMethod(chooser, "accept");
         });
         window->Action(ActionId::SaveAs)->trigger();

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QToolTip>
@@ -183,6 +184,7 @@ TEST_F(OtherCharactersTest, ATagRefusesThemWithAMessageThatNamesThem) {
     EXPECT_EQ(QToolTip::text(),
               QStringLiteral(u"The character \"\u0141\" (U+0141) cannot be stored in a tag."));
     EXPECT_EQ(editor->text(), QStringLiteral("Lx"));
+    AnswerNextMessageBox(QMessageBox::No);  // the home page's link to it stays
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(news->Label(), "Lx");
