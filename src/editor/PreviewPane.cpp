@@ -261,7 +261,11 @@ void PreviewPane::Loaded(bool) {
             script = QStringLiteral("window.scrollTo(0, 0);");
             break;
     }
-    engine_->RunScript(script + QStringLiteral("0;"), [this] { emit PageShown(); });
+    // The pane places every page itself: the engine, left to restore a page it loads again to
+    // where it was, would do so after this, on a slow machine seconds later.
+    engine_->RunScript(
+        QStringLiteral("history.scrollRestoration = 'manual'; ") + script + QStringLiteral("0;"),
+        [this] { emit PageShown(); });
 }
 
 bool PreviewPane::MayLoad(const QUrl& url) { return PreviewMayLoad(AddressOf(url)); }
