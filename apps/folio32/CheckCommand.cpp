@@ -13,8 +13,8 @@
 #include "Commands.h"
 #include "ResourceFolder.h"
 #include "SiteInput.h"
-#include "common/StderrMessages.h"
 #include "check/SiteCheck.h"
+#include "common/StderrMessages.h"
 #include "generator/GenFiles.h"
 #include "site/Clock.h"
 

@@ -16,8 +16,8 @@
 #include "generator/GenFiles.h"
 #include "generator/Generator.h"
 #include "platform/CodePage.h"
-#include "platform/Host.h"
 #include "platform/CountText.h"
+#include "platform/Host.h"
 #include "site/Clock.h"
 
 namespace folio::cli {

@@ -2,6 +2,7 @@
 // sends what changed to the target, deleting only what an earlier publish put there.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,15 +12,12 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unordered_set>
 
 #include "Commands.h"
 #include "ResourceFolder.h"
 #include "SiteInput.h"
 #include "TerminalUi.h"
 #include "generator/GenFiles.h"
-#include "generator/Generator.h"
-#include "platform/CodePage.h"
 #include "platform/FileIo.h"
 #include "platform/Host.h"
 #include "publish/FolderTarget.h"

@@ -294,7 +294,8 @@ void MainWindow::InsertImage() {
         }
         name = plan.name;
     }
-    body_->InsertTags(ToQtHtml(ImageTag(name, record.m_strAltText, BodyPictureSize(resources_, name))));
+    body_->InsertTags(
+        ToQtHtml(ImageTag(name, record.m_strAltText, BodyPictureSize(resources_, name))));
 }
 
 void MainWindow::UpdateActions() {

@@ -123,9 +123,8 @@ PublishResult RunPublish(PublishTarget& target, const Plan& plan,
     }
     std::sort(after.files.begin(), after.files.end(),
               [](const ManifestFile& a, const ManifestFile& b) { return a.path < b.path; });
-    const bool changes =
-        toSend > 0 || !deletions.empty() || !previous ||
-        (previous && (previous->files != after.files || previous->pending != after.pending));
+    const bool changes = toSend > 0 || !deletions.empty() || !previous ||
+                         previous->files != after.files || previous->pending != after.pending;
     if (changes && !WriteManifest(target, after, error)) {
         result.manifestFailed = true;
         result.failures.push_back({kManifestName, error});

@@ -325,7 +325,8 @@ TEST_F(ExternalLinksTest, ADamagedOrHugeCacheIsDroppedWithANote) {
     const std::string when = std::to_string(options.now - 10);
     const std::string ok = server.Url("/ok");
     std::string huge;
-    while (huge.size() <= (4u << 20)) huge += when + "\t200\t" + ok + "?" + std::to_string(huge.size()) + "\n";
+    while (huge.size() <= (4u << 20))
+        huge += when + "\t200\t" + ok + "?" + std::to_string(huge.size()) + "\n";
     struct Case {
         const char* name;
         std::string text;

@@ -27,8 +27,7 @@ TEST(CommandFailure, EachEndHasItsStatusAndLine) {
     };
     for (const Case& c : cases) {
         std::ostringstream err;
-        EXPECT_EQ(RunReportingFailure(c.run, "folio32", err, {.noMemory = 2, .other = 3}),
-                  c.status)
+        EXPECT_EQ(RunReportingFailure(c.run, "folio32", err, {.noMemory = 2, .other = 3}), c.status)
             << c.name;
         EXPECT_EQ(err.str(), c.err) << c.name;
     }

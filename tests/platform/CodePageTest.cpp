@@ -44,7 +44,9 @@ TEST(CodePage, TerminalTextEscapesEveryControlCharacter) {
         {"two\r\nlines\n", "two\\x0d\\x0alines\\x0a"},
         {"tab\there", "tab\\x09here"},
         {"del\x7F", "del\\x7f"},
-        {"\x9D" "8;;http://x\x07", "\\x9d8;;http://x\\x07"},  // an undefined byte: a C1 control
+        {"\x9D"
+         "8;;http://x\x07",
+         "\\x9d8;;http://x\\x07"},  // an undefined byte: a C1 control
         {"\x81\x8D\x8F\x90", "\\x81\\x8d\\x8f\\x90"},
         {"back\\slash ~", "back\\slash ~"},
     };
